@@ -1,0 +1,57 @@
+/* Code tables and key symbols, indexed by the PC key index 0..151: the key's place
+ * on the PC 101/102-key keyboard (key positions 1..126 minus 1, the extra key of the
+ * 102-key keyboard at 151). They join the three ways of naming a key: its scan code
+ * set 1 code (what the capture sees), its set 2 code (what the programmable keyboard
+ * is told) and its character or name (what the user sees). */
+#ifndef CAPTURE_CODETABLES_H
+#define CAPTURE_CODETABLES_H
+
+#include "platform/clib.h"
+
+#define PCKEYS 152
+#define NAME_SIZE 11
+
+extern const UINT8 SYSTEMCODE[PCKEYS]; /* set 1 make code without prefix, 0xFF none */
+extern const UINT8 NORMCODE[PCKEYS];   /* set 2 make code without prefix, 0xFF none */
+extern UINT8 NORMLKEY[PCKEYS];         /* normal symbol code (country-dependent) */
+extern UINT8 SHIFTKEY[PCKEYS];         /* character with Shift (country-dependent) */
+extern const UINT8 DOSKEY[PCKEYS];     /* character the key types, for key strings */
+
+extern const UINT8 USNORMLKEY[PCKEYS], USSHIFTKEY[PCKEYS];
+extern const UINT8 UKNORMLKEY[PCKEYS], UKSHIFTKEY[PCKEYS];
+extern const UINT8 FRNORMLKEY[PCKEYS], FRSHIFTKEY[PCKEYS];
+extern const UINT8 GMNORMLKEY[PCKEYS], GMSHIFTKEY[PCKEYS];
+extern const UINT8 SPNORMLKEY[PCKEYS], SPSHIFTKEY[PCKEYS];
+extern const UINT8 ITNORMLKEY[PCKEYS], ITSHIFTKEY[PCKEYS];
+
+extern char NORMALSTR[54][NAME_SIZE];   /* names behind normal symbol codes 0xC0..0xF5 */
+extern char BESTR[40][NAME_SIZE];       /* names behind legend codes 0xBE..0xE5 */
+extern char F1STR[12][4];               /* "F1".."F12", legend codes 0xF1..0xFC */
+extern char SHIFTSTR[9][6];             /* labels of the low attribute bits */
+extern char REPLACECSTR[38][NAME_SIZE]; /* long names of keys in key strings ... */
+extern char REPLACESTR[38][10];         /* ... and their short forms */
+
+/* US tables and the build's key names (the 120-key builds' short forms), as at
+ * program start. */
+void INIT_TABLES(void);
+
+/* The 120-key builds' right-arrow glyph (0x1A) in the five names that stand blank
+ * for it until a code file is read. Other builds: nothing. */
+void SET_RIGHTARROW(void);
+
+/* Selects the national layout by the first characters of S; no match: no change. */
+void SET_COUNTRY(const char *S);
+
+/* The symbol of legend code DEFINEKEY[WHO] (LDEFKEY[WHO]) into SYMBOL. */
+void GETSYMBOL(INT16 WHO);
+void GETLSYMBOL(INT16 WHO);
+
+/* I when SYMBL[I] equals S and FKYCODE[I], KEYATRI[I] equal CODE, ATRI (8-bit
+ * compares), else -1. SEEKTBLK: the same on the key-lock arrays. */
+INT16 SEEKTBL(const char *S, UINT16 CODE, UINT16 ATRI, INT16 I);
+INT16 SEEKTBLK(const char *S, UINT16 CODE, UINT16 ATRI, INT16 I);
+
+/* Compares exactly L characters, zero bytes included: 0 equal, -1 different. */
+INT16 LSTRCMP(const char *S, const char *T, INT16 L);
+
+#endif

@@ -1,0 +1,52 @@
+/* Drawing primitives, status lines and screen geometry: the bottom layer of the
+ * editor, which the programming run and the capture use too. */
+#ifndef EDITOR_DRAW_H
+#define EDITOR_DRAW_H
+
+#include "platform/clib.h"
+
+/* Display state. */
+extern int GRAPHDEVICE;      /* adapter found by the graphics start-up */
+extern int GRAPHMODE;
+extern INT16 CBL;            /* 1 on a Hercules display */
+#define HERCMONO 7           /* GRAPHDEVICE of the Hercules monochrome adapter */
+
+/* Screen lines: the top edge of the key grid and the three lines above it. */
+extern INT16 Y1;             /* 0 at program start, 106 once the editor starts */
+#define TITLE_LINE (Y1 - 26)
+#define UPPER_LINE (Y1 - 18)
+#define LOWER_LINE (Y1 - 10)
+#define LINE_CELLS 70        /* a status line is cleared over 70 characters */
+
+/* Grid geometry (set once by the editor's start-up). */
+extern INT16 X1, X2, Y2, XOFF, YOFF, XMAX, YMAX;
+
+extern char REALSTR[80];     /* result of PRINTATR */
+
+INT16 INIT_GRAPH(void);      /* 0, or -1 after "Graphics error : %s \n" */
+void CLOSE_GRAPH(void);      /* back to text mode */
+void CHGCOLOR(INT16 COLOR);  /* the block colour */
+void BLANK(INT16 X, INT16 Y, INT16 LEN);
+void REVERSEB(INT16 X, INT16 Y, INT16 LEN);
+void ERASE(INT16 X1, INT16 Y1);
+/* The program's own formatter: %c %d %s %x, up to four arguments (16-bit values
+ * passed as int, or text pointers for %s). */
+char *PRINTATR(const char *A, ...);
+char *VPRINTATR(const char *A, va_list AP);
+/* Text in white on a bar of colour COLOR; in text mode (NOW_TEXT) a text line. */
+void PRINTG(INT16 X, INT16 Y, const char *S, INT16 COLOR, ...);
+void COND(INT16 A, char *B);
+void CONDX(INT16 A, char *B);
+INT16 MODULE(INT16 A, INT16 B);
+void D_RECT(INT16 X1, INT16 X2, INT16 Y2);
+void CUR_GO(INT16 X1, INT16 X2, INT16 Y2, INT16 MODE);
+void DRAW_WINDOW(INT16 X1, INT16 Y1, INT16 X2, INT16 Y2, INT16 BOXCOLOR);
+
+/* The graphics road of PRINTG: TEXT (already formatted) on its bar. */
+void PRINTG_GRAPH(INT16 X, INT16 Y, const char *TEXT, INT16 COLOR);
+
+/* Text screen (batch road and before the graphics screen starts). */
+void TEXT_CLEAR(void);                 /* clears the text screen, cursor to the top */
+void TEXT_GOTO(INT16 COL, INT16 ROW);  /* 1-based, as gotoxy */
+
+#endif

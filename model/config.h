@@ -1,0 +1,45 @@
+/* Build configuration: the one parameter set that tells the five deliverables apart.
+ *
+ * Each deliverable links exactly one configuration and selects it at start-up
+ * (USE_CONFIG); the host's kbtool links all five and selects one by name. Everything
+ * the builds do differently is read from the active configuration, KBCFG.
+ */
+#ifndef MODEL_CONFIG_H
+#define MODEL_CONFIG_H
+
+#include "platform/clib.h"
+
+#define MAXKEYS 128 /* the largest key count; per-key arrays have this many entries */
+
+typedef struct KBCONFIG {
+    const char *NAME;        /* "k128c", "k120m", "k120c", "k78m", "k78c" */
+    INT16 KEYS;              /* N: 128, 120 or 78 */
+    INT16 COLS, ROWS;        /* grid columns x rows */
+    char VARIANT;            /* matrix variant, 'C' or 'M' */
+    const INT16 *MATRIXTBL;  /* K128TBL / K120TBL / K78TBL: matrix code per key index */
+    const char *DEFFILE;     /* default code file name */
+    const char *TITLE;       /* title line of the start screen */
+    const UINT8 *DEFINEKEY;  /* default layout, N entries each */
+    const UINT8 *FKYCODE;
+    const UINT8 *KEYATRI;
+    const UINT8 *LDEFKEY;    /* default key-lock definitions, 8 entries each */
+    const UINT8 *LKYCODE;
+    const UINT8 *LKEYATRI;
+    const char (*KLOCK)[5];  /* 8 key-lock labels */
+    const char *KEYSTRS;     /* symbol of a key-string key */
+} KBCONFIG;
+
+extern const KBCONFIG CONFIG_K128C, CONFIG_K120M, CONFIG_K120C, CONFIG_K78M, CONFIG_K78C;
+
+extern const KBCONFIG *KBCFG; /* the active configuration */
+
+#define NKEYS (KBCFG->KEYS)
+
+/* Makes CFG the active configuration and puts every part of the program that
+ * depends on it into its program-start state (layout, code tables). */
+void USE_CONFIG(const KBCONFIG *CFG);
+
+/* The configuration called NAME ("k128c" ...), or 0. */
+const KBCONFIG *FIND_CONFIG(const char *NAME);
+
+#endif

@@ -1,0 +1,103 @@
+/* The PC as the program sees it: ports, interrupts, memory, BIOS and DOS.
+ *
+ * This is the one header the core includes for hardware. Each procedure is a thin
+ * layer over one machine operation: on DOS (platform/dos/) an in/out instruction, an
+ * int call or a far memory access; on the host (platform/sim/) the same operation on
+ * the simulated PC. Nothing here knows about the keyboard's programming protocol,
+ * the layout or the editor.
+ */
+#ifndef PLATFORM_PC_H
+#define PLATFORM_PC_H
+
+#include "platform/clib.h"
+
+/* ---- CPU ---------------------------------------------------------------- */
+
+UINT8 INPORTB(UINT16 PORT);              /* in al, dx */
+void OUTPORTB(UINT16 PORT, UINT8 VALUE); /* out dx, al */
+void DISABLE(void);                      /* cli */
+void ENABLE(void);                       /* sti */
+void IO_DELAY(void);                     /* a short pause between two port accesses */
+
+/* ---- Real-mode memory (segment:offset) ---------------------------------- */
+/* The vector table (0000:0000), the BIOS data area (0040:0000) and display memory
+ * (A000:0000 planar colour, B000:0000 Hercules) are reached through these. */
+
+UINT8 PEEKB(UINT16 SEG, UINT16 OFF);
+void POKEB(UINT16 SEG, UINT16 OFF, UINT8 VALUE);
+UINT16 PEEKW(UINT16 SEG, UINT16 OFF);
+void POKEW(UINT16 SEG, UINT16 OFF, UINT16 VALUE);
+
+/* ---- Interrupt vectors --------------------------------------------------- */
+
+typedef UINT32 FARPTR; /* segment in the high word, offset in the low word */
+#define FARPTR_MAKE(SEG, OFF) ((FARPTR)(((UINT32)(UINT16)(SEG) << 16) | (UINT16)(OFF)))
+#define FARPTR_SEG(P) ((UINT16)((P) >> 16))
+#define FARPTR_OFF(P) ((UINT16)(P))
+
+FARPTR GETVECT(UINT8 N);            /* the vector at 0000:4N */
+void SETVECT(UINT8 N, FARPTR VALUE); /* caller disables interrupts around it */
+
+/* Interrupt handlers are plain functions without arguments:
+ *
+ *     DEFINE_ISR(KYBISR1) { ...body... }      in one source file
+ *     DECLARE_ISR(KYBISR1);                   wherever it is named
+ *     SETVECT(9, ISR_VECTOR(KYBISR1));
+ *
+ * On DOS the definition also emits the entry stub (save registers, load DS, call,
+ * restore, iretw) and ISR_VECTOR gives the stub's far address; the body sends its
+ * own end-of-interrupt. On the host the simulated CPU calls the body directly. */
+#ifdef KB_DOS
+#include "platform/dos/isr.h"
+#else
+#define DECLARE_ISR(NAME) extern "C" void NAME(void)
+#define DEFINE_ISR(NAME) DECLARE_ISR(NAME); extern "C" void NAME(void)
+#define ISR_VECTOR(NAME) SIM_ISR_VECTOR(NAME, #NAME)
+FARPTR SIM_ISR_VECTOR(void (*HANDLER)(void), const char *NAME);
+#endif
+
+/* ---- BIOS keyboard service (interrupt 0x16) ------------------------------ */
+
+UINT8 BIOS_KBD_STORE(UINT16 WORD);     /* AH=05h: store a keystroke; 0 stored, 1 buffer full */
+UINT16 BIOS_KBD_READ(void);            /* AH=10h: wait for and read an extended keystroke */
+INT16 BIOS_KBD_PEEK(UINT16 *WORD);     /* AH=11h: 1 and the word when a keystroke waits, else 0 */
+UINT16 BIOS_KBD_SHIFT(void);           /* AH=12h: extended shift status */
+
+/* ---- BIOS system services (interrupt 0x15) ------------------------------- */
+
+INT16 BIOS_KBD_INTERCEPT(UINT8 *CODE); /* AH=4Fh, carry set: 1 to keep *CODE (maybe changed), 0 to drop it */
+void BIOS_SYSREQ(UINT8 AL);            /* AH=85h: SysRq pressed (AL=0) or released (AL=1) */
+void BIOS_DEVICE_POST(UINT16 AX);      /* AH=91h: device post, AX=9102h for the keyboard */
+
+/* ---- BIOS video service (interrupt 0x10) --------------------------------- */
+
+typedef struct PCREGS {
+    UINT16 AX, BX, CX, DX;
+    UINT16 ES, BP;
+} PCREGS;
+void BIOS_VIDEO(PCREGS *R);            /* int 10h with AX..DX in, AX..DX, ES, BP out */
+void BIOS_SET_CURSOR(UINT8 ROW, UINT8 COL); /* AH=02h, page 0, both counted from 0 */
+void BIOS_CLEAR_TEXT(void);            /* AH=06h over 80 x 25, attribute 07h, cursor to 0,0 */
+
+/* ---- DOS (interrupt 0x21) ------------------------------------------------ */
+
+INT16 DOS_KBHIT(void);                 /* AH=0Bh: -1 when a character is waiting, else 0 */
+UINT8 DOS_GETCH(void);                 /* AH=07h: wait for a character, no echo */
+void DOS_PUTS(const char *S);          /* the text to standard output (handle 1) */
+
+#define DOS_OPEN_READ 0
+#define DOS_OPEN_WRITE 1
+#define DOS_OPEN_READWRITE 2
+INT16 DOS_CREATE(const char *NAME);    /* AH=3Ch, normal attribute: handle, or -1 */
+INT16 DOS_OPEN(const char *NAME, UINT8 MODE); /* AH=3Dh: handle, or -1 */
+INT16 DOS_READ(INT16 H, void *BUF, UINT16 N);       /* AH=3Fh: bytes read, or -1 */
+INT16 DOS_WRITE(INT16 H, const void *BUF, UINT16 N); /* AH=40h: bytes written, or -1 */
+INT16 DOS_CLOSE(INT16 H);              /* AH=3Eh: 0, or -1 */
+INT16 DOS_DELETE(const char *NAME);    /* AH=41h: 0, or -1 */
+INT16 DOS_RENAME(const char *FROM, const char *TO); /* AH=56h: 0, or -1 (also when TO exists) */
+
+/* ---- Time ------------------------------------------------------------------ */
+
+void PAUSE_MS(UINT16 MS);              /* busy pause; interrupts go on meanwhile */
+
+#endif

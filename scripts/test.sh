@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the host tree with AddressSanitizer and UndefinedBehaviorSanitizer and runs
+# every test; then compiles the core with the DOS target's flags.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc 2>/dev/null || echo 2)
+
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKB_SANITIZE=ON >/dev/null
+cmake --build build-test -j "$jobs"
+(cd build-test && ctest --output-on-failure -j "$jobs")
+
+bash scripts/dos-core-check.sh

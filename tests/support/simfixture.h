@@ -1,0 +1,52 @@
+// Test support: a freshly switched-on simulated PC with a chosen configuration, run
+// in a scratch directory of its own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/config.h"
+
+namespace kbtest {
+
+// Switches the simulated PC on and makes CFG the active configuration (every model
+// and table array back to its program-start value).
+void fresh_machine(const KBCONFIG *cfg);
+
+// The five configurations, for tests that run over all builds.
+std::vector<const KBCONFIG *> all_configs();
+
+// Reads a whole host file ("" when missing); writes one.
+std::string read_file(const std::string &path);
+void write_file(const std::string &path, const std::string &bytes);
+bool file_exists(const std::string &path);
+
+// A test whose cases each run in a new empty directory (removed afterwards), on a
+// freshly switched-on machine with the 128-key configuration unless changed.
+class SimTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::string dir;      // the scratch directory, also the current directory
+private:
+    std::string old_cwd;
+};
+
+// The same, parameterised over a configuration.
+class SimConfigTest : public ::testing::TestWithParam<const KBCONFIG *> {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::string dir;
+private:
+    std::string old_cwd;
+};
+
+// Prints a configuration's name as the test's parameter name.
+struct ConfigName {
+    std::string operator()(const ::testing::TestParamInfo<const KBCONFIG *> &info) const { return info.param->NAME; }
+};
+
+} // namespace kbtest
