@@ -15,14 +15,16 @@ extern const UINT8 SYSTEMCODE[PCKEYS]; /* set 1 make code without prefix, 0xFF n
 extern const UINT8 NORMCODE[PCKEYS];   /* set 2 make code without prefix, 0xFF none */
 extern UINT8 NORMLKEY[PCKEYS];         /* normal symbol code (country-dependent) */
 extern UINT8 SHIFTKEY[PCKEYS];         /* character with Shift (country-dependent) */
-extern const UINT8 DOSKEY[PCKEYS];     /* character the key types, for key strings */
+extern UINT8 DOSKEY[PCKEYS];           /* character the key types, for key strings */
 
+/* The national character tables (normal, shifted). DOSKEY and these are built by
+ * INIT_TABLES from the US tables and their differences; read them only. */
 extern const UINT8 USNORMLKEY[PCKEYS], USSHIFTKEY[PCKEYS];
-extern const UINT8 UKNORMLKEY[PCKEYS], UKSHIFTKEY[PCKEYS];
-extern const UINT8 FRNORMLKEY[PCKEYS], FRSHIFTKEY[PCKEYS];
-extern const UINT8 GMNORMLKEY[PCKEYS], GMSHIFTKEY[PCKEYS];
-extern const UINT8 SPNORMLKEY[PCKEYS], SPSHIFTKEY[PCKEYS];
-extern const UINT8 ITNORMLKEY[PCKEYS], ITSHIFTKEY[PCKEYS];
+extern UINT8 UKNORMLKEY[PCKEYS], UKSHIFTKEY[PCKEYS];
+extern UINT8 FRNORMLKEY[PCKEYS], FRSHIFTKEY[PCKEYS];
+extern UINT8 GMNORMLKEY[PCKEYS], GMSHIFTKEY[PCKEYS];
+extern UINT8 SPNORMLKEY[PCKEYS], SPSHIFTKEY[PCKEYS];
+extern UINT8 ITNORMLKEY[PCKEYS], ITSHIFTKEY[PCKEYS];
 
 extern char NORMALSTR[54][NAME_SIZE];   /* names behind normal symbol codes 0xC0..0xF5 */
 extern char BESTR[40][NAME_SIZE];       /* names behind legend codes 0xBE..0xE5 */
