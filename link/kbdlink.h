@@ -1,9 +1,36 @@
 /* The keyboard controller link: the lowest layer between the program and the
- * keyboard. */
+ * keyboard. Bytes go to the keyboard through the controller's data port; every byte
+ * the keyboard sends comes back as IRQ 1 (vector 9), where the handler in place
+ * reports acknowledgements and resend requests in KYBFLG. */
 #ifndef LINK_KBDLINK_H
 #define LINK_KBDLINK_H
 
 #include "platform/pc.h"
+
+/* Keyboard controller (8042). */
+#define KBC_DATA 0x60         /* data port: bytes to and from the keyboard */
+#define KBC_STATUS 0x64       /* status port (read), command port (write) */
+#define KBC_STAT_IBF 0x02     /* status bit 1: input buffer full, controller busy */
+#define KBC_CMD_DISABLE 0xAD  /* controller command: keyboard interface off */
+#define KBC_CMD_ENABLE 0xAE   /* controller command: keyboard interface on */
+
+/* Interrupt controller (8259) and timer (8253/8254). */
+#define PIC_CMD 0x20          /* command port of the interrupt controller */
+#define PIC_EOI 0x20          /* non-specific end of interrupt */
+#define PIT_CH0 0x40          /* timer channel 0 count */
+#define PIT_CTRL 0x43         /* timer mode/command register */
+#define PIT_LATCH_CH0 0x00    /* counter latch command for channel 0 */
+
+/* Keyboard answers and the standard commands the link sends. */
+#define KB_ACK 0xFA           /* byte taken */
+#define KB_RESEND 0xFE        /* send the byte again */
+#define KB_CMD_ENABLE 0xF4    /* enable scanning; closes every programming command */
+#define KB_CMD_RESET 0xFF     /* reset and self-test */
+
+#define KBDCMD_ATTEMPTS 3     /* sends of one byte before KBDCMD gives up */
+#define KBDCMD_POLLS 8000     /* DLY100 polls for the answer per attempt */
+#define KBC_WAIT_READS 65536UL /* status reads of a full wait for the input buffer */
+#define RESEND_PAUSE 2000     /* DLY100 pauses of KYBISR1 after a 0xFE */
 
 /* Flag byte shared by the keyboard interrupt handlers and the main code. */
 extern volatile UINT8 KYBFLG;
@@ -15,6 +42,8 @@ extern volatile UINT8 KYBFLG;
 /* Sends one byte to the keyboard and waits for its acknowledgement: 1 success,
  * 0 failure (after 3 attempts). */
 INT16 KBDCMD(UINT8 B);
+/* One attempt of KBDCMD: 1 when the keyboard acknowledged B. */
+INT16 KBDCMD_ONCE(UINT8 B);
 
 DECLARE_ISR(KYBISR1);   /* interrupt 9 handler of the programming commands */
 void HOOK_KYBISR1(void);   /* saves vector 9 and installs KYBISR1 */

@@ -1,0 +1,70 @@
+/* MAIN: the option loop and the batch road. */
+#include "app/main.h"
+
+#include "capture/codetables.h"
+#include "editor/draw.h"
+#include "link/kbdlink.h"
+#include "link/program.h"
+#include "model/codefile.h"
+#include "model/layout.h"
+#include "platform/pc.h"
+
+/* Options that carry a value: the first characters are compared, the rest is the
+ * value. Each option has its lower- and its upper-case form, nothing in between. */
+#define OPT_EXTKB_LEN 7
+#define OPT_DELAY_LEN 7
+#define OPT_PROGRAM_LEN 9
+
+static INT16 STARTS_WITH(const char *ARG, const char *LOWER, const char *UPPER, INT16 LEN) {
+    return LSTRCMP(ARG, LOWER, LEN) == 0 || LSTRCMP(ARG, UPPER, LEN) == 0;
+}
+
+static INT16 IS_OPTION(const char *ARG, const char *LOWER, const char *UPPER) {
+    return strcmp(ARG, LOWER) == 0 || strcmp(ARG, UPPER) == 0;
+}
+
+static INT16 IS_BLANK(char C) { return C == ' ' || (C >= '\t' && C <= '\r'); }
+
+INT16 DELAY_VALUE(const char *S) {
+    UINT32 V = 0;
+    INT16 NEGATIVE = 0;
+    while (IS_BLANK(*S)) S++;
+    if (*S == '-' || *S == '+') NEGATIVE = *S++ == '-';
+    while (*S >= '0' && *S <= '9') V = V * 10 + (UINT32)(*S++ - '0');
+    if (NEGATIVE) V = 0 - V;
+    return (INT16)(UINT16)V;
+}
+
+INT16 MAIN(INT16 ARGC, char **ARGV) {
+    INT16 I;
+    snprintf(KBTYPE_STR, sizeof KBTYPE_STR, "%s", "US");
+    for (I = 0; I < ARGC; I++) {
+        const char *A = ARGV[I];
+        if (!A) continue;
+        if (STARTS_WITH(A, "-extkb=", "-EXTKB=", OPT_EXTKB_LEN)) SET_COUNTRY(A + OPT_EXTKB_LEN);
+        if (IS_OPTION(A, "-repeat", "-REPEAT")) REPEAT = 1;
+        if (IS_OPTION(A, "-NOKB", "-nokb")) EXTKB = 0;
+        if (IS_OPTION(A, "-noclick", "-NOCLICK")) CLICK = 0;
+        if (IS_OPTION(A, "-MODEKEY", "-modekey")) MODEKEY = 1;
+        if (STARTS_WITH(A, "-delay=", "-DELAY=", OPT_DELAY_LEN)) KDELAY = DELAY_VALUE(A + OPT_DELAY_LEN);
+        if (STARTS_WITH(A, "-PROGRAM=", "-program=", OPT_PROGRAM_LEN)) return BATCH_MAIN(A + OPT_PROGRAM_LEN);
+    }
+    return INTERACTIVE_MAIN();
+}
+
+INT16 BATCH_MAIN(const char *NAME) {
+    INT16 FAILURE;
+    if (READ_KEY(NAME) != 0) {
+        /* In pieces, so a name of any length comes out whole. */
+        DOS_PUTS("File ");
+        DOS_PUTS(NAME);
+        DOS_PUTS(" not found in program procedure\n");
+        return EXIT_NO_FILE;
+    }
+    NOW_TEXT = 1;
+    TEXT_CLEAR();
+    FAILURE = DO_PROGRAM();
+    CLEAR_SHIFT();
+    TEXT_CLEAR();
+    return FAILURE == 0 ? EXIT_PROGRAM_OK : EXIT_KEY_FAILED;
+}

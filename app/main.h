@@ -1,0 +1,26 @@
+/* The program's entry: the command line and the batch road. */
+#ifndef APP_MAIN_H
+#define APP_MAIN_H
+
+#include "platform/clib.h"
+
+/* Exit status of the batch road. */
+#define EXIT_PROGRAM_OK 0   /* the run ended with "Program OK" */
+#define EXIT_NO_FILE 1      /* the code file could not be read */
+#define EXIT_KEY_FAILED 2   /* a key or key-lock position failed */
+
+/* Reads the options into the layout model, then takes the batch road (with
+ * -PROGRAM=) or the editor's. The exit status. */
+INT16 MAIN(INT16 ARGC, char **ARGV);
+
+/* The road without -PROGRAM=: the editor. The exit status. */
+INT16 INTERACTIVE_MAIN(void);
+
+/* The batch road with code file NAME. The exit status. */
+INT16 BATCH_MAIN(const char *NAME);
+
+/* "-delay=" value: leading blanks, a sign, digits to the first non-digit, read as a
+ * 32-bit long; the low 16 bits. */
+INT16 DELAY_VALUE(const char *S);
+
+#endif

@@ -1,0 +1,31 @@
+/* The programming commands: the wire format between the program and the keyboard.
+ * Each command hooks KYBISR1, sends its bytes with KBDCMD, stops at the first byte
+ * that fails, closes with 0xF4 and unhooks. Results: 0 when every byte went through,
+ * else the (negative) error code of the first failed byte. Nothing is shown. */
+#ifndef LINK_KBDCMDS_H
+#define LINK_KBDCMDS_H
+
+#include "platform/clib.h"
+
+/* Command bytes of the programmable keyboard. */
+#define KB_CMD_DEFINE 0xEA  /* defines a key (matrix code) or a key string (number) */
+#define KB_CMD_KEYCODE 0xE9 /* in a key definition: code and attribute follow */
+#define KB_CMD_STRING 0xE8  /* in a key-string definition: the string bytes follow */
+#define KB_CMD_LOCK 0xEB    /* defines a key-lock position */
+#define KB_CMD_OPTIONS 0xEC /* the options byte follows: a programming run starts */
+#define KB_CMD_LED 0xED     /* standard LED command, the LED byte follows */
+
+#define KB_STRING_BYTES 16  /* string bytes sent at most */
+#define KB_DELAY_STRING 0x81 /* string number of the delay record */
+
+INT16 START_PROG(UINT8 OPTIONS);
+INT16 PROGRAM_WHO(UINT8 MATRIX, UINT8 CODE, UINT8 ATRI);
+/* STR: the string bytes (a key-string slot), sent up to and including the first
+ * zero, never more than 16. */
+INT16 PROGRAM_STR(UINT8 NUMBER, const UINT8 *STR);
+INT16 LOCK_PROG(UINT8 POSITION, UINT8 CODE, UINT8 ATRI);
+
+/* Waits for a key through the BIOS (extended read): scan code high, character low. */
+UINT16 READONEKEY(void);
+
+#endif

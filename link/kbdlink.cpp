@@ -1,0 +1,143 @@
+/* The keyboard controller link: controller routines, the timer pause, KBDCMD, the
+ * acknowledgement handler KYBISR1 and the keyboard reset. */
+#include "link/kbdlink.h"
+
+#include "capture/ROMDAT.h"
+
+volatile UINT8 KYBFLG = 0;
+
+/* Vector 9 as KYBISR1 found it; apart from the save area of the replacement service,
+ * so a command can hook KYBISR1 while that service is installed. */
+static FARPTR KYBISR1_SAVED = 0;
+
+#define DLY100_HALFCOUNTS 94 /* half-counts of the timer in one DLY100, about 79 us */
+
+INT16 VWFIBE_I(UINT32 *COUNT) {
+    UINT32 N = *COUNT ? *COUNT : KBC_WAIT_READS;
+    while (N) {
+        N--;
+        if (!(INPORTB(KBC_STATUS) & KBC_STAT_IBF)) {
+            *COUNT = N;
+            return 1;
+        }
+    }
+    *COUNT = 0;
+    return 0;
+}
+
+INT16 VWFIBE(UINT32 *COUNT) {
+    DISABLE();
+    return VWFIBE_I(COUNT);
+}
+
+void DSBKYB(void) {
+    UINT32 COUNT = 0;
+    if (!VWFIBE_I(&COUNT)) return; /* controller stuck: give up */
+    /* Check once more with interrupts off, so nothing slips in before the command. */
+    if (VWFIBE(&COUNT)) OUTPORTB(KBC_STATUS, KBC_CMD_DISABLE);
+    ENABLE();
+    COUNT = 0;
+    VWFIBE_I(&COUNT); /* the command taken */
+}
+
+void ENBKYB(void) {
+    UINT32 COUNT = 0;
+    VWFIBE_I(&COUNT);
+    OUTPORTB(KBC_STATUS, KBC_CMD_ENABLE);
+}
+
+UINT16 GETTICKETTE(void) {
+    UINT8 LO, HI;
+    DISABLE();
+    OUTPORTB(PIT_CTRL, PIT_LATCH_CH0);
+    IO_DELAY();
+    LO = INPORTB(PIT_CH0);
+    IO_DELAY();
+    HI = INPORTB(PIT_CH0);
+    ENABLE();
+    return (UINT16)((((UINT16)HI << 8) | LO) >> 1);
+}
+
+/* Channel 0 counts down by 2 per input clock in its square-wave mode, so half the
+ * count drops by one per clock (1.193182 MHz); a reload shows as a rise. */
+void DLY100(void) {
+    INT16 T0 = (INT16)GETTICKETTE();
+    INT16 TARGET = (INT16)(T0 - DLY100_HALFCOUNTS);
+    INT16 PREVIOUS = T0;
+    INT16 T;
+    do {
+        T = (INT16)GETTICKETTE();
+        if (T > PREVIOUS) TARGET = (INT16)(TARGET + T);
+        PREVIOUS = T;
+    } while (T > TARGET);
+}
+
+INT16 KBDCMD_ONCE(UINT8 B) {
+    UINT32 COUNT = 0;
+    UINT16 POLL;
+    UINT8 FLAGS = 0;
+    KYBFLG &= (UINT8)~(KYBFLG_ACK | KYBFLG_RESEND);
+    VWFIBE_I(&COUNT); /* written whether or not the buffer emptied */
+    OUTPORTB(KBC_DATA, B);
+    for (POLL = 0; POLL < KBDCMD_POLLS; POLL++) {
+        DLY100();
+        FLAGS = KYBFLG;
+        if (FLAGS & (KYBFLG_ACK | KYBFLG_RESEND)) break;
+    }
+    if (FLAGS & KYBFLG_ACK) return 1;
+    KYBFLG &= (UINT8)~(KYBFLG_ACK | KYBFLG_RESEND);
+    return 0;
+}
+
+INT16 KBDCMD(UINT8 B) {
+    INT16 ATTEMPT;
+    for (ATTEMPT = 0; ATTEMPT < KBDCMD_ATTEMPTS; ATTEMPT++)
+        if (KBDCMD_ONCE(B)) return 1;
+    return 0;
+}
+
+/* Catches the keyboard's answers while a programming command runs; every other byte
+ * (keys pressed meanwhile, the self-test result after a reset) is dropped. */
+DEFINE_ISR(KYBISR1) {
+    UINT8 B;
+    UINT16 I;
+    ENABLE(); /* the timer keeps running; IRQ 1 stays in service until the EOI */
+    DSBKYB();
+    B = INPORTB(KBC_DATA);
+    if (B == KB_ACK) {
+        KYBFLG |= KYBFLG_ACK;
+    } else if (B == KB_RESEND) {
+        for (I = 0; I < RESEND_PAUSE; I++) DLY100();
+        KYBFLG |= KYBFLG_RESEND;
+    }
+    ENBKYB();
+    OUTPORTB(PIC_CMD, PIC_EOI);
+}
+
+void HOOK_KYBISR1(void) {
+    KYBISR1_SAVED = GETVECT(9);
+    DISABLE();
+    SETVECT(9, ISR_VECTOR(KYBISR1));
+    ENABLE();
+}
+
+void UNHOOK_KYBISR1(void) {
+    DISABLE();
+    SETVECT(9, KYBISR1_SAVED);
+    ENABLE();
+}
+
+/* No wait for the self-test: the next command finds the keyboard busy at first and
+ * is carried by the attempts of KBDCMD. */
+void RESET_KEYBOARD(void) {
+    HOOK_KYBISR1();
+    KBDCMD_ONCE(KB_CMD_RESET);
+    ENBKYB();
+    UNHOOK_KYBISR1();
+}
+
+void CLEAR_SHIFT(void) {
+    POKEB(BIOSDATA_SEG, SHFLGS, 0);
+    POKEB(BIOSDATA_SEG, SHFLGS2, 0);
+    POKEB(BIOSDATA_SEG, ALTDATA, 0);
+}
