@@ -1,0 +1,498 @@
+// The code file: sizes, byte layout, round trip, reading damaged and foreign files,
+// and saving without ever losing the old file.
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "capture/codetables.h"
+#include "model/codefile.h"
+#include "model/layout.h"
+#include "tests/support/simfixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using kbtest::read_file;
+using kbtest::SimConfigTest;
+using kbtest::SimTest;
+using kbtest::write_file;
+
+// ---- the model as plain data --------------------------------------------------------
+
+struct Model {
+    char symbl[MAXKEYS][SYMBOL_SIZE];
+    UINT8 fkycode[MAXKEYS], keyatri[MAXKEYS];
+    UINT8 keystr[MAXKEYS][KEYSTR_SIZE];
+    char krealstr[MAXKEYS][REALSTR_SIZE];
+    char lsymbol[LOCK_ENTRIES][SYMBOL_SIZE];
+    UINT8 lkycode[LOCK_ENTRIES], lkeyatri[LOCK_ENTRIES];
+    INT16 options[5];
+};
+
+Model take() {
+    Model m;
+    std::memcpy(m.symbl, SYMBL, sizeof SYMBL);
+    std::memcpy(m.fkycode, FKYCODE, sizeof FKYCODE);
+    std::memcpy(m.keyatri, KEYATRI, sizeof KEYATRI);
+    std::memcpy(m.keystr, KEYSTR, sizeof KEYSTR);
+    std::memcpy(m.krealstr, KREALSTR, sizeof KREALSTR);
+    std::memcpy(m.lsymbol, LSYMBOL, sizeof LSYMBOL);
+    std::memcpy(m.lkycode, LKYCODE, sizeof LKYCODE);
+    std::memcpy(m.lkeyatri, LKEYATRI, sizeof LKEYATRI);
+    INT16 opts[5] = {REPEAT, CLICK, EXTKB, MODEKEY, KDELAY};
+    std::memcpy(m.options, opts, sizeof opts);
+    return m;
+}
+
+// The first difference between two models, "" when there is none.
+std::string difference(const Model &a, const Model &b) {
+    auto bytes = [](const void *x, const void *y, size_t n) { return std::memcmp(x, y, n) != 0; };
+    for (int i = 0; i < MAXKEYS; i++) {
+        std::string k = "key index " + std::to_string(i) + ": ";
+        if (bytes(a.symbl[i], b.symbl[i], SYMBOL_SIZE)) return k + "SYMBL " + a.symbl[i] + " / " + b.symbl[i];
+        if (a.fkycode[i] != b.fkycode[i]) return k + "FKYCODE";
+        if (a.keyatri[i] != b.keyatri[i]) return k + "KEYATRI";
+        if (bytes(a.keystr[i], b.keystr[i], KEYSTR_SIZE)) return k + "KEYSTR";
+        if (bytes(a.krealstr[i], b.krealstr[i], REALSTR_SIZE)) return k + "KREALSTR";
+    }
+    for (int p = 0; p < LOCK_ENTRIES; p++) {
+        std::string k = "key-lock entry " + std::to_string(p) + ": ";
+        if (bytes(a.lsymbol[p], b.lsymbol[p], SYMBOL_SIZE)) return k + "LSYMBOL";
+        if (a.lkycode[p] != b.lkycode[p]) return k + "LKYCODE";
+        if (a.lkeyatri[p] != b.lkeyatri[p]) return k + "LKEYATRI";
+    }
+    if (bytes(a.options, b.options, sizeof a.options)) return "options";
+    return "";
+}
+
+// A text into a field as the code file keeps it: up to its zero byte, cut to size - 1,
+// zeros after it.
+void put_text(char *field, size_t size, const char *text, size_t text_size) {
+    size_t n = 0;
+    while (n < size - 1 && n < text_size && text[n]) n++;
+    std::memset(field, 0, size);
+    std::memcpy(field, text, n);
+}
+
+// What reading FILE does to BEFORE, by the file format: every whole record, slot
+// entry and text the file holds, in order, as far as the reader's N goes.
+Model decode(const std::string &file, int n, Model m) {
+    size_t off = 0;
+    auto whole = [&](size_t len) { return off + len <= file.size(); };
+    auto record = [&](char *sym, UINT8 &code, UINT8 &atri) {
+        put_text(sym, SYMBOL_SIZE, file.data() + off, SYMBOL_SIZE);
+        code = UINT8(file[off + 13]);
+        atri = UINT8(file[off + 14]);
+        off += CODEFILE_RECORD;
+    };
+    for (int i = 0; i < n; i++) {
+        if (!whole(15)) return m;
+        record(m.symbl[i], m.fkycode[i], m.keyatri[i]);
+    }
+    for (int p = 0; p < LOCK_POSITIONS; p++) {
+        if (!whole(15)) return m;
+        record(m.lsymbol[p], m.lkycode[p], m.lkeyatri[p]);
+    }
+    for (int i = 0; i < n; i++) {
+        if (!whole(98)) return m;
+        UINT8 rest[3];
+        std::memcpy(rest, m.keystr[i] + 18, 3); // bytes 18..20 are not in the file
+        put_text(reinterpret_cast<char *>(m.keystr[i]), KEYSTR_CODES, file.data() + off, KEYSTR_CODES);
+        m.keystr[i][KEYSTR_INUSE] = UINT8(file[off + 17]);
+        std::memcpy(m.keystr[i] + 18, rest, 3);
+        put_text(m.krealstr[i], REALSTR_SIZE, file.data() + off + 18, REALSTR_SIZE);
+        off += 98;
+    }
+    return m;
+}
+
+// The code file of model M, by the file format.
+std::string encode(const Model &m, int n) {
+    std::string out;
+    auto record = [&](const char *sym, UINT8 code, UINT8 atri) {
+        char rec[15];
+        put_text(rec, SYMBOL_SIZE, sym, SYMBOL_SIZE);
+        rec[13] = char(code);
+        rec[14] = char(atri);
+        out.append(rec, 15);
+    };
+    for (int i = 0; i < n; i++) record(m.symbl[i], m.fkycode[i], m.keyatri[i]);
+    for (int p = 0; p < LOCK_POSITIONS; p++) record(m.lsymbol[p], m.lkycode[p], m.lkeyatri[p]);
+    for (int i = 0; i < n; i++) {
+        char entry[98];
+        put_text(entry, KEYSTR_CODES, reinterpret_cast<const char *>(m.keystr[i]), KEYSTR_CODES);
+        entry[17] = char(m.keystr[i][KEYSTR_INUSE]);
+        put_text(entry + 18, REALSTR_SIZE, m.krealstr[i], REALSTR_SIZE);
+        out.append(entry, 98);
+    }
+    return out;
+}
+
+// Every symbol, key string and text of the model ends inside its array.
+void expect_terminated() {
+    for (int i = 0; i < MAXKEYS; i++) {
+        EXPECT_NE(std::memchr(SYMBL[i], 0, SYMBOL_SIZE), nullptr) << "SYMBL " << i;
+        EXPECT_NE(std::memchr(KEYSTR[i], 0, KEYSTR_CODES), nullptr) << "KEYSTR " << i;
+        EXPECT_NE(std::memchr(KREALSTR[i], 0, REALSTR_SIZE), nullptr) << "KREALSTR " << i;
+    }
+    for (int p = 0; p < LOCK_ENTRIES; p++) EXPECT_NE(std::memchr(LSYMBOL[p], 0, SYMBOL_SIZE), nullptr);
+}
+
+// A layout that uses every kind of key and every byte of the file: a key string on
+// key number 5 with 16 codes and a 79-character text, a null key, 12-character
+// symbols, codes and attributes above 0x7F, and stray bytes after the zero bytes.
+void rich_layout() {
+    int n = NKEYS;
+    for (int i = 0; i < n; i++) {
+        std::snprintf(SYMBL[i], SYMBOL_SIZE, "%s", i % 3 ? "k" : "Twelve chars");
+        FKYCODE[i] = UINT8(0x80 + i % 0x70);
+        KEYATRI[i] = UINT8(0xFF - i);
+    }
+    SYMBL[3][2] = 0; // "Tw" then stray bytes
+    std::snprintf(SYMBL[4], SYMBOL_SIZE, "%s", KEYSTRS);
+    FKYCODE[4] = 0;
+    KEYATRI[4] = 5;
+    for (int b = 0; b < 16; b++) KEYSTR[4][b] = UINT8(0xE0 + b);
+    KEYSTR[4][16] = 0;
+    KEYSTR[4][KEYSTR_INUSE] = 1;
+    std::memset(KREALSTR[4], 'x', 79);
+    KREALSTR[4][79] = 0;
+    std::snprintf(SYMBL[n - 1], SYMBOL_SIZE, "NULL");
+    FKYCODE[n - 1] = 0;
+    KEYATRI[n - 1] = NULLKEY_ATRI;
+    // A short string with stray bytes after its zero byte, and a free slot with junk.
+    KEYSTR[7][0] = 0x1C;
+    KEYSTR[7][1] = 0;
+    KEYSTR[7][2] = 0x55;
+    KEYSTR[7][KEYSTR_INUSE] = 1;
+    std::snprintf(KREALSTR[7], REALSTR_SIZE, "a");
+    KREALSTR[7][3] = 'q';
+    FKYCODE[7] = 0;
+    KEYATRI[7] = 8;
+    KEYSTR[9][3] = 0x33;
+    for (int p = 0; p < LOCK_POSITIONS; p++) {
+        std::snprintf(LSYMBOL[p], SYMBOL_SIZE, "lock %d", p + 1);
+        LKYCODE[p] = UINT8(0xE0 + p);
+        LKEYATRI[p] = UINT8(0x80 | p);
+    }
+}
+
+// The rich layout as the code file keeps it: stray bytes zero.
+Model cleaned(Model m, int n) { return decode(encode(m, n), n, m); }
+
+const std::map<std::string, size_t> SIZES = {
+    {"k128c", 14554}, {"k120m", 13650}, {"k120c", 13650}, {"k78m", 8904}, {"k78c", 8904}};
+
+std::set<std::string> entries(const std::string &dir) {
+    std::set<std::string> names;
+    for (auto &e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// Runs BODY (0 for success) with the rights of an ordinary user, who may not write a
+// read-only file: as it is when the tests do not run as root, else in a child process
+// that has given up root for "nobody" (the scratch directory DIR opened to it).
+int as_ordinary_user(const std::string &dir, const std::function<int()> &body) {
+    if (geteuid() != 0) return body();
+    chmod(dir.c_str(), 0777);
+    pid_t pid = fork();
+    if (pid == 0) {
+        const gid_t nobody = 65534;
+        if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(98);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    chmod(dir.c_str(), 0700);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
+
+// ---- sizes and round trip -----------------------------------------------------------
+
+TEST_P(SimConfigTest, DefaultFileHasTheBuildsSize) {
+    DEFAULT_SYMBOLS();
+    ASSERT_EQ(WRITE_KEY(KBCFG->DEFFILE), 0);
+    std::string file = read_file(KBCFG->DEFFILE);
+    EXPECT_EQ(file.size(), SIZES.at(KBCFG->NAME));
+    EXPECT_EQ(file.size(), size_t(CODEFILE_SIZE(NKEYS)));
+    EXPECT_EQ(file, encode(take(), NKEYS));
+    EXPECT_EQ(entries(dir), std::set<std::string>{KBCFG->DEFFILE}) << "a work file was left behind";
+}
+
+TEST_P(SimConfigTest, SaveAndReadBackGiveTheSameLayout) {
+    rich_layout();
+    Model saved = take();
+    ASSERT_EQ(WRITE_KEY("a.cod"), 0);
+    EXPECT_EQ(read_file("a.cod"), encode(saved, NKEYS));
+
+    // The options and the file-command state are not part of the file.
+    USE_CONFIG(KBCFG);
+    REPEAT = 1, CLICK = 0, EXTKB = 0, MODEKEY = 1, KDELAY = 20;
+    HAS_EDIT = 1;
+    std::snprintf(FILENAME, sizeof FILENAME, "other.cod");
+    Model before = take();
+    ASSERT_EQ(READ_KEY("a.cod"), 0);
+    Model expected = cleaned(saved, NKEYS);
+    std::memcpy(expected.options, before.options, sizeof expected.options);
+    EXPECT_EQ(difference(take(), expected), "");
+    EXPECT_EQ(HAS_EDIT, 1);
+    EXPECT_STREQ(FILENAME, "other.cod");
+    EXPECT_EQ(KDELAY, 20);
+    EXPECT_EQ(CLICK, 0);
+
+    // Saved again over the old file: replaced, no work files left.
+    KEYATRI[0] = 0x12;
+    ASSERT_EQ(WRITE_KEY("a.cod"), 0);
+    EXPECT_EQ(UINT8(read_file("a.cod")[14]), 0x12);
+    EXPECT_EQ(entries(dir), std::set<std::string>{"a.cod"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, SimConfigTest, ::testing::ValuesIn(kbtest::all_configs()), kbtest::ConfigName());
+
+TEST_F(SimTest, KeyStringKeyAndNullKeyAsStored) {
+    rich_layout(); // 128 keys: sections at 0, 1920, 2010
+    ASSERT_EQ(WRITE_KEY("k128.cod"), 0);
+    std::string f = read_file("k128.cod");
+    ASSERT_EQ(f.size(), 14554u);
+    std::string key5 = f.substr(4 * 15, 15);
+    EXPECT_EQ(key5, std::string("STR\0\0\0\0\0\0\0\0\0\0", 13) + '\0' + '\5');
+    std::string slot5 = f.substr(2010 + 4 * 98, 98);
+    EXPECT_EQ(slot5.substr(0, 17), std::string(reinterpret_cast<const char *>(KEYSTR[4]), 17));
+    EXPECT_EQ(slot5[17], 1);
+    EXPECT_EQ(slot5.substr(18), std::string(79, 'x') + '\0');
+    std::string null = f.substr(127 * 15, 15);
+    EXPECT_EQ(null, std::string("NULL\0\0\0\0\0\0\0\0\0", 13) + '\0' + '\x81');
+    // Stray bytes after zero bytes go out as zeros.
+    EXPECT_EQ(f.substr(3 * 15, 13), std::string("Tw\0\0\0\0\0\0\0\0\0\0\0", 13));
+    EXPECT_EQ(f.substr(2010 + 7 * 98, 21), std::string("\x1C\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\1a\0\0", 21));
+    EXPECT_EQ(f.substr(2010 + 9 * 98, 17), std::string(17, '\0'));
+    EXPECT_EQ(f.substr(1920, 15), std::string("lock 1\0\0\0\0\0\0\0", 13) + "\xE0\x80");
+}
+
+// ---- reading --------------------------------------------------------------------------
+
+// A recognisable layout the reader starts from, valid in every build.
+void before_layout() {
+    for (int i = 0; i < MAXKEYS; i++) {
+        std::snprintf(SYMBL[i], SYMBOL_SIZE, "old%d", i);
+        FKYCODE[i] = 0x11;
+        KEYATRI[i] = 0x22;
+        KEYSTR[i][0] = 0x33;
+        KEYSTR[i][KEYSTR_INUSE] = 1;
+        KEYSTR[i][19] = 0x44;
+        std::snprintf(KREALSTR[i], REALSTR_SIZE, "old text %d", i);
+    }
+    for (int p = 0; p < LOCK_ENTRIES; p++) {
+        std::snprintf(LSYMBOL[p], SYMBOL_SIZE, "oldlock%d", p);
+        LKYCODE[p] = 0x55;
+        LKEYATRI[p] = 0x66;
+    }
+}
+
+std::string random_bytes(size_t n, unsigned seed, int lowest) {
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int> byte(lowest, 255);
+    std::string s(n, '\0');
+    for (char &c : s) c = char(byte(gen));
+    return s;
+}
+
+// The default file of another build, made in that build.
+std::string file_of(const KBCONFIG *writer) {
+    const KBCONFIG *reader = KBCFG;
+    USE_CONFIG(writer);
+    rich_layout();
+    EXPECT_EQ(WRITE_KEY("writer.cod"), 0);
+    std::string f = read_file("writer.cod");
+    std::remove("writer.cod");
+    USE_CONFIG(reader);
+    return f;
+}
+
+class ReadAnyFile : public SimConfigTest {};
+
+TEST_P(ReadAnyFile, ReadsWhatTheFileHoldsAndNothingOutsideTheArrays) {
+    const int n = NKEYS;
+    const size_t size = CODEFILE_SIZE(n);
+    std::string own = file_of(KBCFG);
+    struct Variant {
+        std::string name, bytes;
+    };
+    std::vector<Variant> files;
+    for (size_t cut : {size_t(0), size_t(7), size_t(15), size_t(15 * n - 1), size_t(15 * n), size_t(15 * n + 45),
+                       size_t(15 * n + 90), size_t(15 * n + 90 + 3 * 98 + 17), size - 1})
+        files.push_back({"cut to " + std::to_string(cut), own.substr(0, cut)});
+    files.push_back({"padded by 1", own + "z"});
+    files.push_back({"padded by 5000", own + random_bytes(5000, 1, 0)});
+    for (const KBCONFIG *other : kbtest::all_configs())
+        if (other->KEYS != n) files.push_back({std::string("written by ") + other->NAME, file_of(other)});
+    for (unsigned seed = 1; seed <= 4; seed++) {
+        files.push_back({"random " + std::to_string(seed), random_bytes(size, seed, 0)});
+        files.push_back({"random without zeros " + std::to_string(seed), random_bytes(size + seed * 37, seed, 1)});
+        files.push_back({"random short " + std::to_string(seed), random_bytes(seed * 1001, seed, 0)});
+    }
+    for (const Variant &v : files) {
+        SCOPED_TRACE(v.name);
+        before_layout();
+        Model before = take();
+        write_file("in.cod", v.bytes);
+        ASSERT_EQ(READ_KEY("in.cod"), 0);
+        EXPECT_EQ(difference(take(), decode(v.bytes, n, before)), "");
+        expect_terminated();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, ReadAnyFile, ::testing::ValuesIn(kbtest::all_configs()), kbtest::ConfigName());
+
+TEST_F(SimTest, FieldsWithoutTheirZeroByteAreCut) {
+    std::string f(CODEFILE_SIZE(128), '\0');
+    std::memcpy(&f[0], "ABCDEFGHIJKLM", 13);             // SYMB of key index 0
+    std::memcpy(&f[1920], "NOPQRSTUVWXYZ", 13);          // SYMB of key-lock position 1
+    std::memset(&f[2010], 0x7E, 18);                     // slot 0: 17 codes, in-use byte
+    std::memset(&f[2010 + 18], 'T', 80);                 // its text
+    write_file("cut.cod", f);
+    ASSERT_EQ(READ_KEY("cut.cod"), 0);
+    EXPECT_STREQ(SYMBL[0], "ABCDEFGHIJKL");
+    EXPECT_STREQ(LSYMBOL[0], "NOPQRSTUVWXY");
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(KEYSTR[0])), std::string(16, '\x7E'));
+    EXPECT_EQ(KEYSTR[0][KEYSTR_INUSE], 0x7E);
+    EXPECT_EQ(std::string(KREALSTR[0]), std::string(79, 'T'));
+}
+
+TEST_F(SimTest, MissingFileLeavesTheLayout) {
+    rich_layout();
+    Model before = take();
+    EXPECT_EQ(READ_KEY("none.cod"), -1);
+    EXPECT_EQ(READ_KEY("."), -1); // a directory is no code file
+    EXPECT_EQ(READ_KEY(""), -1);
+    EXPECT_EQ(difference(take(), before), "");
+}
+
+TEST_F(SimTest, ReadOnlyFileCanBeRead) {
+    rich_layout();
+    Model saved = take();
+    ASSERT_EQ(WRITE_KEY("ro.cod"), 0);
+    ASSERT_EQ(chmod("ro.cod", 0444), 0);
+    USE_CONFIG(KBCFG);
+    EXPECT_EQ(as_ordinary_user(dir, [&] {
+                  if (READ_KEY("ro.cod") != 0) return 1;
+                  return difference(take(), cleaned(saved, 128)).empty() ? 0 : 2;
+              }),
+              0);
+}
+
+// ---- the 120-key builds' right arrow ----------------------------------------------------
+
+std::array<std::string, 5> arrow_names() {
+    return {NORMALSTR[20], BESTR[38], REPLACECSTR[16], NORMALSTR[31], BESTR[12]};
+}
+
+TEST_P(SimConfigTest, RightArrowNamesAfterAnyRead) {
+    bool short_names = NKEYS == 120;
+    const std::array<std::string, 5> glyphs = {"\x1A", "\x1A", "6 \x1A", "6 \x1A", "6 \x1A"};
+    auto start = arrow_names();
+    if (short_names) EXPECT_NE(start, glyphs);
+    else EXPECT_EQ(start[0], "Right");
+
+    EXPECT_EQ(READ_KEY("none.cod"), -1);
+    EXPECT_EQ(arrow_names(), short_names ? glyphs : start);
+
+    ASSERT_EQ(WRITE_KEY("k.cod"), 0);
+    USE_CONFIG(KBCFG); // tables back to their start
+    EXPECT_EQ(arrow_names(), start);
+    ASSERT_EQ(READ_KEY("k.cod"), 0);
+    EXPECT_EQ(arrow_names(), short_names ? glyphs : start);
+}
+
+// ---- saving never loses the old file ----------------------------------------------------
+
+enum class Obstacle { NoDirectory, TempIsADirectory, AsideIsADirectory, DiskFull, ReadOnlyFile };
+
+struct SaveCase {
+    const char *name;
+    Obstacle obstacle;
+};
+
+class FailedSave : public SimTest, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(FailedSave, ReturnsMinusOneAndLeavesTheOldFile) {
+    std::string target = "k128.cod";
+    ASSERT_EQ(WRITE_KEY(target.c_str()), 0);
+    std::string old = read_file(target);
+    rich_layout(); // the layout that fails to be saved
+    std::set<std::string> blockers;
+    struct rlimit saved_limit {};
+    switch (GetParam().obstacle) {
+    case Obstacle::NoDirectory: target = "nodir/k128.cod"; break;
+    case Obstacle::TempIsADirectory:
+        fs::create_directory("KBPROG.$$$");
+        blockers.insert("KBPROG.$$$");
+        break;
+    case Obstacle::AsideIsADirectory:
+        fs::create_directory("KBPROG.$$B");
+        blockers.insert("KBPROG.$$B");
+        break;
+    case Obstacle::DiskFull: {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved_limit);
+        struct rlimit small = saved_limit;
+        small.rlim_cur = 1000; // the disk fills up inside section 1
+        setrlimit(RLIMIT_FSIZE, &small);
+        break;
+    }
+    case Obstacle::ReadOnlyFile: chmod(target.c_str(), 0444); break;
+    }
+    if (GetParam().obstacle == Obstacle::ReadOnlyFile)
+        EXPECT_EQ(as_ordinary_user(dir, [&] { return WRITE_KEY(target.c_str()) == -1 ? 0 : 1; }), 0);
+    else
+        EXPECT_EQ(WRITE_KEY(target.c_str()), -1);
+    if (GetParam().obstacle == Obstacle::DiskFull) setrlimit(RLIMIT_FSIZE, &saved_limit);
+    EXPECT_EQ(read_file("k128.cod"), old) << "the old file changed";
+    blockers.insert("k128.cod");
+    EXPECT_EQ(entries(dir), blockers) << "a work file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Obstacles, FailedSave,
+                         ::testing::Values(SaveCase{"NoDirectory", Obstacle::NoDirectory},
+                                           SaveCase{"TempIsADirectory", Obstacle::TempIsADirectory},
+                                           SaveCase{"AsideIsADirectory", Obstacle::AsideIsADirectory},
+                                           SaveCase{"DiskFull", Obstacle::DiskFull},
+                                           SaveCase{"ReadOnlyFile", Obstacle::ReadOnlyFile}),
+                         [](const ::testing::TestParamInfo<SaveCase> &i) { return std::string(i.param.name); });
+
+TEST_F(SimTest, WorkFilesGoBesideTheTarget) {
+    fs::create_directory("sub");
+    fs::create_directory("KBPROG.$$$"); // would block a work file in the current directory
+    rich_layout();
+    ASSERT_EQ(WRITE_KEY("sub/k128.cod"), 0);
+    EXPECT_EQ(entries(dir + "/sub"), std::set<std::string>{"k128.cod"});
+    EXPECT_EQ(read_file("sub/k128.cod"), encode(take(), 128));
+}
+
+// A code file may itself carry a work file's name ("$$$" names are scratch on DOS,
+// so a stray one beside the target is overwritten).
+TEST_F(SimTest, FileWithTheWorkFilesName) {
+    rich_layout();
+    for (const char *name : {"KBPROG.$$$", "kbprog.$$b"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(WRITE_KEY(name), 0);
+        ASSERT_EQ(WRITE_KEY(name), 0); // and over itself
+        EXPECT_EQ(read_file(name), encode(take(), 128));
+        EXPECT_EQ(entries(dir), std::set<std::string>{name});
+        std::remove(name);
+    }
+}
+
+} // namespace
