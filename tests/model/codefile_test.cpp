@@ -167,6 +167,7 @@ void rich_layout() {
     for (int b = 0; b < 16; b++) KEYSTR[4][b] = UINT8(0xE0 + b);
     KEYSTR[4][16] = 0;
     KEYSTR[4][KEYSTR_INUSE] = 1;
+    KEYSTR[4][19] = 0x77; // bytes 18..20 are not stored
     std::memset(KREALSTR[4], 'x', 79);
     KREALSTR[4][79] = 0;
     std::snprintf(SYMBL[n - 1], SYMBOL_SIZE, "NULL");
@@ -188,9 +189,6 @@ void rich_layout() {
         LKEYATRI[p] = UINT8(0x80 | p);
     }
 }
-
-// The rich layout as the code file keeps it: stray bytes zero.
-Model cleaned(Model m, int n) { return decode(encode(m, n), n, m); }
 
 const std::map<std::string, size_t> SIZES = {
     {"k128c", 14554}, {"k120m", 13650}, {"k120c", 13650}, {"k78m", 8904}, {"k78c", 8904}};
@@ -244,7 +242,8 @@ TEST_P(SimConfigTest, SaveAndReadBackGiveTheSameLayout) {
     std::snprintf(FILENAME, sizeof FILENAME, "other.cod");
     Model before = take();
     ASSERT_EQ(READ_KEY("a.cod"), 0);
-    Model expected = cleaned(saved, NKEYS);
+    Model expected = decode(encode(saved, NKEYS), NKEYS, before);
+    EXPECT_EQ(KEYSTR[4][19], 0);
     std::memcpy(expected.options, before.options, sizeof expected.options);
     EXPECT_EQ(difference(take(), expected), "");
     EXPECT_EQ(HAS_EDIT, 1);
@@ -386,9 +385,10 @@ TEST_F(SimTest, ReadOnlyFileCanBeRead) {
     ASSERT_EQ(WRITE_KEY("ro.cod"), 0);
     ASSERT_EQ(chmod("ro.cod", 0444), 0);
     USE_CONFIG(KBCFG);
+    Model before = take();
     EXPECT_EQ(as_ordinary_user(dir, [&] {
                   if (READ_KEY("ro.cod") != 0) return 1;
-                  return difference(take(), cleaned(saved, 128)).empty() ? 0 : 2;
+                  return difference(take(), decode(encode(saved, 128), 128, before)).empty() ? 0 : 2;
               }),
               0);
 }
