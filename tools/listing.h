@@ -23,8 +23,11 @@ INT16 DO_PRINT_TO(const char *NAME);
 void HEAD(INT16 NUM, INT16 OFFSET);                  /* top border into DOT */
 void TAIL(INT16 NUM, INT16 OFFSET);                  /* bottom border into DOT */
 void GETMIDDLE(INT16 COUNT, INT16 NUM, INT16 OFFSET); /* line of numbers into DOT */
+/* GETFIRST and GETSECOND read at most the 12 characters of a symbol (S needs no zero
+ * byte in its 13) and write at most 13 bytes to T. */
 void GETFIRST(char *T, const char *S);   /* first word of symbol S, padded for centring */
 void GETSECOND(char *T, const char *S);  /* rest of S after its first blank */
+/* S: a buffer of LISTING_LINE bytes; OFFSET is kept below LISTING_LINE. */
 INT16 MAKE5(char *S, INT16 OFFSET);      /* fits S to OFFSET characters; old length */
 
 #endif
