@@ -1,8 +1,18 @@
 // The devices of the simulated PC, installed once, before the first power-on.
 #include "platform/sim/devices.h"
 
+#include "platform/sim/bios.h"
+#include "platform/sim/console.h"
 #include "platform/sim/dos.h"
+#include "platform/sim/kbc.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/pckeyboard.h"
+#include "platform/sim/pic.h"
+#include "platform/sim/pit.h"
+#include "platform/sim/progkbd.h"
+#include "platform/sim/progkbd_keys.h"
+#include "platform/sim/script.h"
+#include "platform/sim/video_bios.h"
 
 namespace sim {
 
@@ -10,7 +20,17 @@ void install_devices() {
     static bool installed = false;
     if (installed) return;
     installed = true;
+    pic_install();
+    pit_install();
+    kbc_install();
+    progkbd_install();
+    progkbd_keys_install();
+    pckeyboard_install();
+    bios_install();
+    console_install();
+    script_install();
     on_reset(dos_files_reset);
+    video_install();
 }
 
 void boot() {

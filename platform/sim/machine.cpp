@@ -31,7 +31,7 @@ struct Machine {
 
     bool iflag = false;
     // 8259: request register, in-service register
-    uint8_t irr = 0, isr = 0;
+    uint8_t irr = 0, isr = 0, imr = 0;
     bool deliver_pending = false; // irr has a bit the CPU may take
 
     std::vector<std::function<void()>> handlers;
@@ -41,6 +41,7 @@ struct Machine {
 
     std::vector<std::function<void()>> reset_hooks, off_hooks;
     int delivering = 0;
+    Regs regs;
 };
 
 Machine &M() {
@@ -51,10 +52,11 @@ Machine &M() {
 void update_pending() {
     Machine &m = M();
     m.deliver_pending = false;
+    uint8_t requests = uint8_t(m.irr & ~m.imr);
     for (int irq = 0; irq < 8; irq++) {
         uint8_t bit = uint8_t(1u << irq);
         if (m.isr & bit) return;          // a higher or equal level is in service
-        if (m.irr & bit) { m.deliver_pending = true; return; }
+        if (requests & bit) { m.deliver_pending = true; return; }
     }
 }
 
@@ -88,7 +90,8 @@ void deliver() {
     Machine &m = M();
     while (m.deliver_pending && m.iflag) {
         int irq = 0;
-        while (!(m.irr & (1u << irq))) irq++;
+        uint8_t requests = uint8_t(m.irr & ~m.imr);
+        while (!(requests & (1u << irq))) irq++;
         m.irr &= uint8_t(~(1u << irq));
         m.isr |= uint8_t(1u << irq);
         update_pending();
@@ -221,7 +224,23 @@ void pic_eoi() {
     update_pending();
 }
 
+void pic_specific_eoi(int irq) {
+    M().isr &= uint8_t(~(1u << irq));
+    update_pending();
+}
+
 bool irq_in_service(int irq) { return (M().isr >> irq) & 1; }
+
+void pic_set_mask(uint8_t imr) {
+    M().imr = imr;
+    update_pending();
+}
+
+uint8_t pic_mask() { return M().imr; }
+uint8_t pic_requests() { return M().irr; }
+uint8_t pic_in_service() { return M().isr; }
+
+Regs &regs() { return M().regs; }
 
 uint32_t register_handler(void (*fn)(), const std::string &name) {
     Machine &m = M();
@@ -281,7 +300,8 @@ void power_on() {
     m.actions.clear();
     std::fill(m.memory.begin(), m.memory.end(), 0);
     m.iflag = false;
-    m.irr = m.isr = 0;
+    m.irr = m.isr = m.imr = 0;
+    m.regs = Regs();
     m.deliver_pending = false;
     m.delivering = 0;
     for (auto &fn : m.reset_hooks) fn();

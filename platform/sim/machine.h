@@ -60,7 +60,25 @@ void set_interrupt_flag(bool on);
 void raise_irq(int irq);         // edge: request line goes high
 void lower_irq(int irq);
 void pic_eoi();                  // non-specific end of interrupt (0x20 to port 0x20)
+void pic_specific_eoi(int irq);  // ends the service of one level
 bool irq_in_service(int irq);
+void pic_set_mask(uint8_t imr);  // interrupt mask register: a set bit holds that IRQ back
+uint8_t pic_mask();
+uint8_t pic_requests();          // interrupt request register
+uint8_t pic_in_service();        // in-service register
+
+// ---- registers -----------------------------------------------------------------
+// What a software interrupt passes to a BIOS service and gets back: the general
+// registers and the two flags the services report in.
+struct Regs {
+    uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, es = 0, bp = 0;
+    bool carry = false, zero = false;
+    uint8_t ah() const { return uint8_t(ax >> 8); }
+    uint8_t al() const { return uint8_t(ax); }
+    void set_ah(uint8_t v) { ax = uint16_t((ax & 0x00FF) | v << 8); }
+    void set_al(uint8_t v) { ax = uint16_t((ax & 0xFF00) | v); }
+};
+Regs &regs();
 
 // ---- vectors ---------------------------------------------------------------------
 // A handler is either a program function (registered under a fake far address in
