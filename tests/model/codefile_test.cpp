@@ -26,6 +26,8 @@ namespace {
 
 using kbtest::read_file;
 using kbtest::SimConfigTest;
+
+class CodeFile : public SimConfigTest {};
 using kbtest::SimTest;
 using kbtest::write_file;
 
@@ -219,7 +221,7 @@ int as_ordinary_user(const std::string &dir, const std::function<int()> &body) {
 
 // ---- sizes and round trip -----------------------------------------------------------
 
-TEST_P(SimConfigTest, DefaultFileHasTheBuildsSize) {
+TEST_P(CodeFile, DefaultFileHasTheBuildsSize) {
     DEFAULT_SYMBOLS();
     ASSERT_EQ(WRITE_KEY(KBCFG->DEFFILE), 0);
     std::string file = read_file(KBCFG->DEFFILE);
@@ -229,7 +231,7 @@ TEST_P(SimConfigTest, DefaultFileHasTheBuildsSize) {
     EXPECT_EQ(entries(dir), std::set<std::string>{KBCFG->DEFFILE}) << "a work file was left behind";
 }
 
-TEST_P(SimConfigTest, SaveAndReadBackGiveTheSameLayout) {
+TEST_P(CodeFile, SaveAndReadBackGiveTheSameLayout) {
     rich_layout();
     Model saved = take();
     ASSERT_EQ(WRITE_KEY("a.cod"), 0);
@@ -258,7 +260,7 @@ TEST_P(SimConfigTest, SaveAndReadBackGiveTheSameLayout) {
     EXPECT_EQ(entries(dir), std::set<std::string>{"a.cod"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, SimConfigTest, ::testing::ValuesIn(kbtest::all_configs()), kbtest::ConfigName());
+INSTANTIATE_TEST_SUITE_P(Builds, CodeFile, ::testing::ValuesIn(kbtest::all_configs()), kbtest::ConfigName());
 
 TEST_F(SimTest, KeyStringKeyAndNullKeyAsStored) {
     rich_layout(); // 128 keys: sections at 0, 1920, 2010
@@ -399,7 +401,7 @@ std::array<std::string, 5> arrow_names() {
     return {NORMALSTR[20], BESTR[38], REPLACECSTR[16], NORMALSTR[31], BESTR[12]};
 }
 
-TEST_P(SimConfigTest, RightArrowNamesAfterAnyRead) {
+TEST_P(CodeFile, RightArrowNamesAfterAnyRead) {
     bool short_names = NKEYS == 120;
     const std::array<std::string, 5> glyphs = {"\x1A", "\x1A", "6 \x1A", "6 \x1A", "6 \x1A"};
     auto start = arrow_names();

@@ -9,6 +9,8 @@ namespace {
 
 using kbtest::SimConfigTest;
 
+class Build : public SimConfigTest {};
+
 int row_of(int index) { return index / KBCFG->COLS; }
 int col_of(int index) { return index % KBCFG->COLS; }
 
@@ -60,7 +62,7 @@ int formula(const KBCONFIG *cfg, int index) {
     return -1;
 }
 
-TEST_P(SimConfigTest, MatrixTableFollowsItsRuleAndNamesEveryKeyOnce) {
+TEST_P(Build, MatrixTableFollowsItsRuleAndNamesEveryKeyOnce) {
     std::set<int> codes;
     for (int i = 0; i < NKEYS; i++) {
         int code = matrix_code(i);
@@ -108,7 +110,7 @@ const BuildFacts &facts_of(const KBCONFIG *cfg) {
     return FACTS[0];
 }
 
-TEST_P(SimConfigTest, ConfigurationAndProgramStartState) {
+TEST_P(Build, ConfigurationAndProgramStartState) {
     const BuildFacts &f = facts_of(KBCFG);
     EXPECT_EQ(FIND_CONFIG(f.name), KBCFG);
     EXPECT_EQ(KBCFG->KEYS, f.keys);
@@ -148,7 +150,7 @@ TEST_P(SimConfigTest, ConfigurationAndProgramStartState) {
     }
 }
 
-TEST_P(SimConfigTest, UseConfigPutsBackAChangedLayoutAndOptions) {
+TEST_P(Build, UseConfigPutsBackAChangedLayoutAndOptions) {
     FKYCODE[3] = 0;
     KEYATRI[3] = 4;
     SYMBL[3][0] = 'x';
@@ -170,7 +172,7 @@ TEST_P(SimConfigTest, UseConfigPutsBackAChangedLayoutAndOptions) {
     EXPECT_STREQ(FILENAME, KBCFG->DEFFILE);
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, SimConfigTest, ::testing::ValuesIn(kbtest::all_configs()), kbtest::ConfigName());
+INSTANTIATE_TEST_SUITE_P(Builds, Build, ::testing::ValuesIn(kbtest::all_configs()), kbtest::ConfigName());
 
 // ---- default layouts: values from the keyboards' key caps ------------------------
 
