@@ -9,9 +9,9 @@ trap 'rm -rf "$out"' EXIT
 gccinc=$(g++ -m16 -print-file-name=include)
 flags=(-m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics
        -fno-pic -fno-asynchronous-unwind-tables -nostdlib -nostdinc -isystem "$gccinc"
-       -DKB_DOS -I. -Wall -Werror=implicit-function-declaration)
+       -DKB_DOS -I. -Wall)
 n=0
-for f in $(git ls-files -co --exclude-standard 'model/*.cpp' 'capture/*.cpp' 'link/*.cpp' 'editor/*.cpp' 'tools/*.cpp' 'app/*.cpp'); do
+for f in $(git ls-files -co --exclude-standard 'model/*.cpp' 'capture/*.cpp' 'link/*.cpp' 'editor/*.cpp' 'tools/*.cpp' 'app/*.cpp' ':!tools/kbtool/*'); do
   g++ "${flags[@]}" -c "$f" -o "$out/$(echo "$f" | tr / _).o"
   n=$((n + 1))
 done

@@ -4,8 +4,7 @@
 //   kbtool CONFIG defaults FILE     the code file the editor starts with when none exists
 //   kbtool CONFIG list FILE [OUT]   the listing of FILE into OUT (default "aaa")
 //
-// A host program: the DOS target's compile of the core folders finds nothing here.
-#ifndef KB_DOS
+// A host program: it is not part of the core and is not built for DOS.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -75,4 +74,3 @@ int main(int argc, char **argv) {
     return status;
 }
 
-#endif // KB_DOS
