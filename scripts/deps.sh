@@ -7,6 +7,8 @@ PACKAGES=(
   libsdl2-dev                      # the host window
   libpng-dev                       # screen snapshots
   console-setup-linux              # the 8 x 8 console font used as the video BIOS font
+  dosbox dosbox-debug              # the DOS programs' tests (dosbox-debug logs the keyboard's bytes)
+  xvfb xdotool                     # the DOS editor's tests: a display for DOSBox, typed keys
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

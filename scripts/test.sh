@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Builds the host tree with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# every test; then compiles the core with the DOS target's flags.
+# every test, the DOS programs' in DOSBox among them; then compiles every core source
+# with the DOS target's flags.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKB_SANITIZE=ON >/dev/null
 cmake --build build-test -j "$jobs"
+# The DOS programs (their tests in ctest use this build), with their sizes.
+bash scripts/dos-build.sh build-test/dos
 (cd build-test && ctest --output-on-failure -j "$jobs")
 
 bash scripts/dos-core-check.sh

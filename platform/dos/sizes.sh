@@ -1,30 +1,32 @@
 #!/usr/bin/env bash
-# sizes.sh MAP NAME: prints a DOS program's code, data, BSS and stack sizes and the
-# room left in its segments, from the final link's map; fails when a segment
-# overflows (the linker script checks the same).
+# sizes.sh MAP...: for each DOS program (PROGRAM.EXE.map from its final link), the code,
+# data, BSS and stack sizes in bytes and the room left in its two 64 KiB segments: the
+# code segment (code) and the data segment (constant and initialised data, BSS with
+# the interrupt stack, the program's stack). Fails when a segment overflows (the
+# linker script refuses the same).
 set -euo pipefail
-map=$1
-name=$2
-sym() {
+sym() { # sym MAP SYMBOL: the value the final link gave SYMBOL
   local v
-  v=$(awk -v s="$1" '$2 == s && $3 == "=" { print $1; exit }' "$map")
-  [ -n "$v" ] || { echo "sizes.sh: $1 missing from $map" >&2; exit 1; }
+  v=$(awk -v s="$2" '$2 == s && $3 == "=" { print $1; exit }' "$1")
+  [ -n "$v" ] || { echo "sizes.sh: $2 missing from $1" >&2; exit 1; }
   echo $((v))
 }
-code=$(sym __code_size)
-data_end=$(sym __data_end)
-bss_start=$(sym __bss_start)
-bss_end=$(sym __bss_end)
-stack_top=$(sym __stack_top)
-data_start=$(sym __data_start)
-data=$((data_end - data_start))
-bss=$((bss_end - bss_start))
-stack=$((stack_top - bss_end))
-code_room=$((0x10000 - code))
-data_room=$((0xFFFE - stack_top))
-printf '%-12s code %6d  data %6d  bss %6d  stack %5d  |  room: code segment %6d, data segment %6d\n' \
-  "$name" "$code" "$data" "$bss" "$stack" "$code_room" "$data_room"
-if [ "$code_room" -lt 0 ] || [ "$data_room" -lt 0 ]; then
-  echo "$name: does not fit its 64 KiB segments" >&2
-  exit 1
-fi
+printf '%-12s %7s %7s %7s %7s   %s\n' program code data bss stack "room left: code segment, data segment"
+status=0
+for map in "$@"; do
+  name=$(basename "$map" .map)
+  code=$(sym "$map" __code_size)
+  data=$(( $(sym "$map" __data_end) - $(sym "$map" __data_start) ))
+  bss_end=$(sym "$map" __bss_end)
+  bss=$(( bss_end - $(sym "$map" __bss_start) ))
+  stack_top=$(sym "$map" __stack_top)
+  stack=$(( stack_top - bss_end ))
+  code_room=$(( 0x10000 - code ))
+  data_room=$(( 0xFFFE - stack_top ))  # SP must not wrap: ESP addresses the stack too
+  printf '%-12s %7d %7d %7d %7d   %d, %d\n' "$name" "$code" "$data" "$bss" "$stack" "$code_room" "$data_room"
+  if [ "$code_room" -lt 0 ] || [ "$data_room" -lt 0 ]; then
+    echo "$name: does not fit in its 64 KiB segments" >&2
+    status=1
+  fi
+done
+exit $status

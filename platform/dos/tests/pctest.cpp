@@ -1,31 +1,386 @@
-/* The smallest DOS test program: start-up, argument list, formatted output through
- * DOS, a file written and read back, the pause, and an exit status (3). */
+/* PCTEST: the DOS platform on its own, run in DOSBox by tests/dos/dosbox-test.sh.
+ *
+ *   PCTEST [ARG...]   every check; one line per check ("ok NAME" or "FAIL NAME: ..."),
+ *                     the arguments as the start-up code split them, and a last line
+ *                     "pctest: N checks, M failed". The exit status is M (at most 99).
+ *   PCTEST KBD        sends a fixed list of bytes to the keyboard, one line each with
+ *                     its answer, for a look at what the emulator logs.
+ */
 #include "platform/pc.h"
 
-static char LINE[120];
+static char LINE[160];
+static int CHECKS, FAILED;
 
-int PROGRAM_ENTRY(int ARGC, char **ARGV) {
-    for (int I = 0; I < ARGC; I++) {
-        snprintf(LINE, sizeof LINE, "arg %d [%s]\n", I, I == 0 ? "name" : ARGV[I]);
-        DOS_PUTS(LINE);
-    }
-    snprintf(LINE, sizeof LINE, "fmt [%5d|%-5d|%05d|%x|%X|%04lx|%ld|%c|%-6s|%3s|%%]\n", 42, -7,
-             -42, 0xBEEF, 0xbeef, 0x12345678L, -100000L, 'Z', "ab", "long");
+static void SAY(const char *FMT, ...) {
+    va_list AP;
+    va_start(AP, FMT);
+    vsnprintf(LINE, sizeof LINE, FMT, AP);
+    va_end(AP);
     DOS_PUTS(LINE);
-    INT16 H = DOS_CREATE("HELLO.TMP");
-    DOS_WRITE(H, "data 123", 8);
-    DOS_CLOSE(H);
-    H = DOS_OPEN("HELLO.TMP", DOS_OPEN_READ);
+}
+
+/* One check: "ok NAME", or "FAIL NAME: " and the detail. */
+static void CHECK(const char *NAME, int GOOD, const char *FMT = "", ...) {
+    CHECKS++;
+    if (GOOD) {
+        SAY("ok %s\n", NAME);
+        return;
+    }
+    FAILED++;
+    char DETAIL[100];
+    va_list AP;
+    va_start(AP, FMT);
+    vsnprintf(DETAIL, sizeof DETAIL, FMT, AP);
+    va_end(AP);
+    SAY("FAIL %s: %s\n", NAME, DETAIL);
+}
+
+static UINT16 READ_SS(void) {
+    UINT16 V;
+    asm volatile("movw %%ss, %w0" : "=r"(V));
+    return V;
+}
+
+static UINT16 READ_DS(void) {
+    UINT16 V;
+    asm volatile("movw %%ds, %w0" : "=r"(V));
+    return V;
+}
+
+static UINT16 READ_ES(void) {
+    UINT16 V;
+    asm volatile("movw %%es, %w0" : "=r"(V));
+    return V;
+}
+
+static UINT32 READ_ESP(void) {
+    UINT32 V;
+    asm volatile("movl %%esp, %0" : "=r"(V));
+    return V;
+}
+
+static UINT32 READ_EFLAGS(void) {
+    UINT32 V;
+    asm volatile("pushfl\n\tpopl %0" : "=r"(V));
+    return V;
+}
+
+#define EFLAGS_DF 0x400
+
+/* ---- software interrupt through a stub ------------------------------------ */
+
+#define TEST_VECTOR 0x60 /* a vector for user programs */
+
+extern "C" UINT8 DOS_ISR_STACK_BOTTOM[], DOS_ISR_STACK_TOP[];
+
+/* What the handler saw, per nesting depth. */
+static volatile int SOFT_CALLS, SOFT_DEPTH, SOFT_NEST;
+static volatile UINT16 SEEN_SS[2], SEEN_DS[2], SEEN_ES[2];
+static volatile UINT32 SEEN_ESP[2], SEEN_FLAGS[2];
+
+DEFINE_ISR(PCTEST_SOFT) {
+    int D = SOFT_DEPTH++;
+    SOFT_CALLS++;
+    if (D < 2) {
+        SEEN_SS[D] = READ_SS();
+        SEEN_DS[D] = READ_DS();
+        SEEN_ES[D] = READ_ES();
+        SEEN_ESP[D] = READ_ESP();
+        SEEN_FLAGS[D] = READ_EFLAGS();
+    }
+    if (SOFT_NEST) {
+        SOFT_NEST = 0;
+        asm volatile("int %0" : : "i"(TEST_VECTOR) : "memory");
+    }
+    SOFT_DEPTH--;
+}
+
+static void SOFT_RESET(int NEST) {
+    SOFT_CALLS = 0;
+    SOFT_DEPTH = 0;
+    SOFT_NEST = NEST;
+    for (int I = 0; I < 2; I++) SEEN_SS[I] = SEEN_DS[I] = SEEN_ES[I] = 0, SEEN_ESP[I] = 0;
+}
+
+static int ON_ISR_STACK(UINT32 ESP) {
+    return ESP > (UINT32)DOS_ISR_STACK_BOTTOM && ESP <= (UINT32)DOS_ISR_STACK_TOP;
+}
+
+static void TEST_SOFT_INTERRUPTS(void) {
+    FARPTR OLD = GETVECT(TEST_VECTOR);
+    DISABLE();
+    SETVECT(TEST_VECTOR, ISR_VECTOR(PCTEST_SOFT));
+    ENABLE();
+    CHECK("vector written", GETVECT(TEST_VECTOR) == ISR_VECTOR(PCTEST_SOFT), "%lx",
+          (unsigned long)GETVECT(TEST_VECTOR));
+
+    /* From our own stack, with ES elsewhere and the direction flag set: the handler
+     * finds DS = ES = SS = ours and DF clear, stays on our stack, and every register
+     * comes back. */
+    SOFT_RESET(1);
+    UINT16 DS = READ_DS();
+    UINT32 A = 0x11112222, B = 0x33334444, C = 0x55556666, D = 0x77778888, S = 0x9999AAAA,
+           DI = 0xBBBBCCCC;
+    UINT16 ES_AFTER;
+    UINT32 MAIN_ESP = READ_ESP();
+    asm volatile("pushw %%es\n\t"
+                 "pushw $0x40\n\t"
+                 "popw %%es\n\t"
+                 "std\n\t"
+                 "int %[v]\n\t"
+                 "cld\n\t"
+                 "pushw %%es\n\t"
+                 "popw %[esafter]\n\t"
+                 "popw %%es"
+                 : "+a"(A), "+b"(B), "+c"(C), "+d"(D), "+S"(S), "+D"(DI), [esafter] "=m"(ES_AFTER)
+                 : [v] "i"(TEST_VECTOR)
+                 : "memory", "cc");
+    CHECK("soft: handler and nested handler ran", SOFT_CALLS == 2, "%d calls", SOFT_CALLS);
+    CHECK("soft: registers kept",
+          A == 0x11112222 && B == 0x33334444 && C == 0x55556666 && D == 0x77778888 &&
+              S == 0x9999AAAA && DI == 0xBBBBCCCC,
+          "%lx %lx %lx %lx %lx %lx", A, B, C, D, S, DI);
+    CHECK("soft: ES given back", ES_AFTER == 0x40, "%x", ES_AFTER);
+    CHECK("soft: DS = ES = SS = data segment in the handler",
+          SEEN_DS[0] == DS && SEEN_ES[0] == DS && SEEN_SS[0] == DS && SEEN_DS[1] == DS &&
+              SEEN_ES[1] == DS,
+          "ds %x es %x ss %x", SEEN_DS[0], SEEN_ES[0], SEEN_SS[0]);
+    CHECK("soft: direction flag clear in the handler", !(SEEN_FLAGS[0] & EFLAGS_DF), "%lx",
+          (unsigned long)SEEN_FLAGS[0]);
+    CHECK("soft: stays on the program's stack",
+          SEEN_ESP[0] < MAIN_ESP && SEEN_ESP[0] > MAIN_ESP - 512 && SEEN_ESP[1] < SEEN_ESP[0],
+          "main %lx handler %lx nested %lx", MAIN_ESP, SEEN_ESP[0], SEEN_ESP[1]);
+
+    /* From a foreign stack (as when DOS or the BIOS runs): the handler runs on the
+     * stubs' own stack, a nested interrupt stays there, the foreign stack receives
+     * only the interrupt frame and the saved registers, and SS:ESP come back whole,
+     * the high word of ESP included. */
+    UINT16 FOREIGN = (UINT16)(DS + 0x1000);
+    for (UINT16 O = 0x0E00; O < 0x1000; O++) POKEB(FOREIGN, O, 0x5A);
+    SOFT_RESET(1);
+    UINT32 FOREIGN_ESP_AFTER;
+    UINT16 FOREIGN_SS_AFTER;
+    asm volatile("movw %%ss, %%bx\n\t"
+                 "movl %%esp, %%ecx\n\t"
+                 "cli\n\t"
+                 "movw %w[seg], %%ss\n\t"
+                 "movl $0xABCD1000, %%esp\n\t"
+                 "sti\n\t"
+                 "int %[v]\n\t"
+                 "cli\n\t"
+                 "movl %%esp, %%edx\n\t"
+                 "movw %%ss, %%ax\n\t"
+                 "movw %%bx, %%ss\n\t"
+                 "movl %%ecx, %%esp\n\t"
+                 "sti"
+                 : "=d"(FOREIGN_ESP_AFTER), "=a"(FOREIGN_SS_AFTER)
+                 : [seg] "S"(FOREIGN), [v] "i"(TEST_VECTOR)
+                 : "ebx", "ecx", "memory", "cc");
+    CHECK("foreign: handler and nested handler ran", SOFT_CALLS == 2, "%d calls", SOFT_CALLS);
+    CHECK("foreign: SS = data segment in the handler", SEEN_SS[0] == DS && SEEN_SS[1] == DS,
+          "%x %x", SEEN_SS[0], SEEN_SS[1]);
+    CHECK("foreign: handler on the stubs' stack, nested below it",
+          ON_ISR_STACK(SEEN_ESP[0]) && ON_ISR_STACK(SEEN_ESP[1]) && SEEN_ESP[1] < SEEN_ESP[0],
+          "%lx %lx", SEEN_ESP[0], SEEN_ESP[1]);
+    CHECK("foreign: SS:ESP given back", FOREIGN_SS_AFTER == FOREIGN && FOREIGN_ESP_AFTER == 0xABCD1000,
+          "%x:%lx", FOREIGN_SS_AFTER, FOREIGN_ESP_AFTER);
+    int TOUCHED = 0;
+    for (UINT16 O = 0x0E00; O < 0x1000 - 42; O++) TOUCHED += PEEKB(FOREIGN, O) != 0x5A;
+    CHECK("foreign: only the frame and the saved registers on the foreign stack", TOUCHED == 0,
+          "%d bytes below the frame changed", TOUCHED);
+
+    DISABLE();
+    SETVECT(TEST_VECTOR, OLD);
+    ENABLE();
+}
+
+/* ---- the keyboard interrupt ----------------------------------------------- */
+
+static volatile UINT8 KBD_BYTE;
+static volatile int KBD_CALLS;
+
+DEFINE_ISR(PCTEST_KBD) {
+    KBD_BYTE = INPORTB(0x60);
+    KBD_CALLS++;
+    OUTPORTB(0x20, 0x20);
+}
+
+static void WAIT_INPUT_EMPTY(void) {
+    for (UINT16 W = 1; W && (INPORTB(0x64) & 2); W++) {
+    }
+}
+
+static void TEST_KEYBOARD_INTERRUPT(void) {
+    FARPTR OLD = GETVECT(9);
+    KBD_CALLS = 0;
+    KBD_BYTE = 0;
+    DISABLE();
+    SETVECT(9, ISR_VECTOR(PCTEST_KBD));
+    ENABLE();
+    WAIT_INPUT_EMPTY();
+    OUTPORTB(0x60, 0xEC); /* no command of a PC keyboard: answered with 0xFA */
+    for (int I = 0; I < 100 && !KBD_CALLS; I++) PAUSE_MS(1);
+    DISABLE();
+    SETVECT(9, OLD);
+    ENABLE();
+    CHECK("irq 1: vector 9 handler took the answer", KBD_CALLS == 1 && KBD_BYTE == 0xFA,
+          "%d calls, byte %x", KBD_CALLS, KBD_BYTE);
+}
+
+/* ---- memory, BIOS and DOS ------------------------------------------------- */
+
+static void TEST_MEMORY_AND_VIDEO(void) {
+    POKEB(0xB800, 0, 'Q');
+    POKEB(0xB800, 1, 0x1E);
+    CHECK("text memory byte", PEEKB(0xB800, 0) == 'Q' && PEEKB(0xB800, 1) == 0x1E, "%x %x",
+          PEEKB(0xB800, 0), PEEKB(0xB800, 1));
+    POKEW(0xB800, 2, 0x4F52);
+    CHECK("text memory word", PEEKW(0xB800, 2) == 0x4F52 && PEEKB(0xB800, 2) == 0x52, "%x",
+          PEEKW(0xB800, 2));
+    CHECK("BIOS data area: 80 columns", PEEKW(0x40, 0x4A) == 80, "%u", PEEKW(0x40, 0x4A));
+
+    PCREGS R = {0x0012, 0, 0, 0, 0, 0};
+    BIOS_VIDEO(&R);
+    CHECK("video mode 12h", PEEKB(0x40, 0x49) == 0x12, "mode %x", PEEKB(0x40, 0x49));
+    POKEB(0xA000, 100, 0xA5);
+    POKEW(0xA000, 0xFFFE, 0x1234);
+    CHECK("planar display memory",
+          PEEKB(0xA000, 100) == 0xA5 && PEEKW(0xA000, 0xFFFE) == 0x1234, "%x %x",
+          PEEKB(0xA000, 100), PEEKW(0xA000, 0xFFFE));
+
+    /* The 8 x 8 font: characters 0-127 (BH = 3) and 128-255 (BH = 4). */
+    static const UINT8 LETTER_A[8] = {0x30, 0x78, 0xCC, 0xCC, 0xFC, 0xCC, 0xCC, 0x00};
+    static const UINT8 C_CEDILLA[8] = {0x78, 0xCC, 0xC0, 0xCC, 0x78, 0x18, 0x0C, 0x78};
+    for (int HALF = 0; HALF < 2; HALF++) {
+        PCREGS F = {0x1130, (UINT16)(HALF ? 0x0400 : 0x0300), 0, 0, 0, 0};
+        BIOS_VIDEO(&F);
+        const UINT8 *WANT = HALF ? C_CEDILLA : LETTER_A;
+        UINT16 BASE = (UINT16)(F.BP + (HALF ? 0 : 'A' * 8));
+        int SAME = 1;
+        for (int I = 0; I < 8; I++) SAME &= PEEKB(F.ES, (UINT16)(BASE + I)) == WANT[I];
+        CHECK(HALF ? "font 128-255 (BH=4)" : "font 0-127 (BH=3)", SAME && F.ES != 0,
+              "at %x:%x %02x %02x %02x", F.ES, F.BP, PEEKB(F.ES, BASE), PEEKB(F.ES, BASE + 1),
+              PEEKB(F.ES, BASE + 2));
+    }
+    CHECK("ES kept across the video call", READ_ES() == READ_DS(), "%x", READ_ES());
+    R.AX = 0x0003;
+    BIOS_VIDEO(&R);
+    CHECK("back to text mode", PEEKB(0x40, 0x49) == 3, "mode %x", PEEKB(0x40, 0x49));
+    BIOS_SET_CURSOR(5, 7);
+    CHECK("cursor position", PEEKW(0x40, 0x50) == 0x0507, "%x", PEEKW(0x40, 0x50));
+    BIOS_CLEAR_TEXT();
+    CHECK("text cleared, cursor home", PEEKB(0xB800, 0) == ' ' && PEEKW(0x40, 0x50) == 0, "%x %x",
+          PEEKB(0xB800, 0), PEEKW(0x40, 0x50));
+}
+
+static void TEST_BIOS_KEYBOARD(void) {
+    UINT16 W = 0;
+    while (BIOS_KBD_PEEK(&W)) BIOS_KBD_READ();
+    CHECK("keyboard buffer empty", !BIOS_KBD_PEEK(&W) && DOS_KBHIT() == 0, "");
+    CHECK("store a keystroke", BIOS_KBD_STORE(0x1E61) == 0, "");
+    W = 0;
+    CHECK("keystroke waiting", BIOS_KBD_PEEK(&W) == 1 && W == 0x1E61, "%x", W);
+    CHECK("extended read", BIOS_KBD_READ() == 0x1E61, "");
+    BIOS_KBD_STORE(0x3062);
+    CHECK("DOS sees the key", DOS_KBHIT() == -1, "");
+    CHECK("DOS reads it without echo", DOS_GETCH() == 'b', "");
+    POKEB(0x40, 0x17, 0x43);
+    POKEB(0x40, 0x18, 0x00);
+    UINT16 SHIFT = BIOS_KBD_SHIFT();
+    CHECK("extended shift status", (SHIFT & 0xFF) == 0x43, "%x", SHIFT);
+    POKEB(0x40, 0x17, 0);
+    UINT8 CODE = 0x1E;
+    CHECK("keyboard intercept keeps the code", BIOS_KBD_INTERCEPT(&CODE) == 1 && CODE == 0x1E,
+          "%x", CODE);
+    BIOS_SYSREQ(0);
+    BIOS_SYSREQ(1);
+    BIOS_DEVICE_POST(0x9102);
+    CHECK("SysRq and device post return", 1, "");
+}
+
+static void TEST_FILES(void) {
+    DOS_DELETE("PCTEST.A");
+    DOS_DELETE("PCTEST.B");
+    INT16 H = DOS_CREATE("PCTEST.A");
+    CHECK("create", H >= 0, "%d", H);
+    CHECK("write", DOS_WRITE(H, "data 123", 8) == 8, "");
+    CHECK("close", DOS_CLOSE(H) == 0, "");
+    CHECK("close again fails", DOS_CLOSE(H) == -1, "");
+    H = DOS_OPEN("PCTEST.A", DOS_OPEN_READWRITE);
     char BUF[16];
     INT16 N = DOS_READ(H, BUF, sizeof BUF - 1);
-    DOS_CLOSE(H);
     BUF[N < 0 ? 0 : N] = 0;
-    snprintf(LINE, sizeof LINE, "file %d [%s] missing %d\n", N, BUF, DOS_OPEN("NOSUCH.FIL", 0));
-    DOS_PUTS(LINE);
+    CHECK("read back", N == 8 && !strcmp(BUF, "data 123"), "%d [%s]", N, BUF);
+    CHECK("read at the end", DOS_READ(H, BUF, 4) == 0, "");
+    DOS_CLOSE(H);
+    CHECK("open a missing file", DOS_OPEN("NOSUCH.FIL", DOS_OPEN_READ) == -1, "");
+    CHECK("rename", DOS_RENAME("PCTEST.A", "PCTEST.B") == 0, "");
+    CHECK("rename a missing file", DOS_RENAME("PCTEST.A", "PCTEST.C") == -1, "");
+    H = DOS_CREATE("PCTEST.A");
+    DOS_CLOSE(H);
+    CHECK("rename onto an existing file", DOS_RENAME("PCTEST.A", "PCTEST.B") == -1, "");
+    CHECK("delete", DOS_DELETE("PCTEST.A") == 0 && DOS_DELETE("PCTEST.B") == 0, "");
+    CHECK("delete a missing file", DOS_DELETE("PCTEST.B") == -1, "");
+}
+
+static void TEST_PAUSE(void) {
+    /* 18.2 ticks a second: 550 ms are 10 ticks, give or take one. */
     UINT16 T0 = PEEKW(0x40, 0x6C);
+    while (PEEKW(0x40, 0x6C) == T0) {
+    }
+    T0 = PEEKW(0x40, 0x6C);
     PAUSE_MS(550);
-    UINT16 T1 = PEEKW(0x40, 0x6C);
-    snprintf(LINE, sizeof LINE, "ticks in 550 ms: %u\n", (UINT16)(T1 - T0));
-    DOS_PUTS(LINE);
-    return 3;
+    UINT16 TICKS = (UINT16)(PEEKW(0x40, 0x6C) - T0);
+    CHECK("pause 550 ms", TICKS >= 9 && TICKS <= 11, "%u ticks", TICKS);
+    T0 = PEEKW(0x40, 0x6C);
+    PAUSE_MS(0);
+    CHECK("pause 0 ms", (UINT16)(PEEKW(0x40, 0x6C) - T0) <= 1, "");
+}
+
+static void TEST_FORMAT(void) {
+    char B[64];
+    snprintf(B, sizeof B, "[%5d|%-5d|%05d|%x|%X|%04lx|%ld|%c|%-6s|%3s|%%]", 42, -7, -42, 0xBEEF,
+             0xbeef, 0x12345678L, -100000L, 'Z', "ab", "long");
+    CHECK("formatted output", !strcmp(B, "[   42|-7   |-0042|beef|BEEF|12345678|-100000|Z|ab    |long|%]"),
+          "%s", B);
+}
+
+/* ---- the keyboard's log, for a look ----------------------------------------- */
+
+static void SEND_KEYBOARD(void) {
+    static const UINT8 B[] = {0xEC, 0x55, 0xF4, 0xEA, 0x20, 0xE9, 0x05, 0x02, 0xF4, 0xED, 0x07,
+                              0xF3, 0x20, 0xF0, 0x02, 0xEE, 0xF2, 0xF5, 0xF6, 0xFF, 0x00, 0xFE, 0x01};
+    DISABLE();
+    for (unsigned I = 0; I < sizeof B; I++) {
+        WAIT_INPUT_EMPTY();
+        OUTPORTB(0x60, B[I]);
+        UINT8 A = 0;
+        for (UINT16 W = 1; W; W++) {
+            if (INPORTB(0x64) & 1) {
+                A = INPORTB(0x60);
+                break;
+            }
+        }
+        SAY("-> %02X <- %02X\n", B[I], A);
+    }
+    ENABLE();
+}
+
+int PROGRAM_ENTRY(int ARGC, char **ARGV) {
+    if (ARGC > 1 && !strcmp(ARGV[1], "KBD")) {
+        SEND_KEYBOARD();
+        return 0;
+    }
+    for (int I = 1; I < ARGC; I++) SAY("arg %d [%s]\n", I, ARGV[I]);
+    int L = (int)strlen(ARGV[0]);
+    CHECK("program name", L >= 10 && !strcmp(ARGV[0] + L - 10, "PCTEST.EXE"), "[%s]", ARGV[0]);
+    TEST_FORMAT();
+    TEST_SOFT_INTERRUPTS();
+    TEST_KEYBOARD_INTERRUPT();
+    TEST_MEMORY_AND_VIDEO();
+    TEST_BIOS_KEYBOARD();
+    TEST_FILES();
+    TEST_PAUSE();
+    SAY("pctest: %d checks, %d failed\n", CHECKS, FAILED);
+    return FAILED > 99 ? 99 : FAILED;
 }

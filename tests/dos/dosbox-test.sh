@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# The DOS programs in DOSBox, headless. Exit 0 passed, 1 failed, 77 skipped (with the
+# reason on the last line).
+#
+#   dosbox-test.sh pctest DOSDIR
+#       PCTEST.EXE of DOSDIR: every check of the platform passes, the arguments are
+#       split as typed, the exit status is 0.
+#   dosbox-test.sh batch DOSDIR PROGRAM HOSTPROGRAM KBTOOL CONFIG CODEFILE
+#       The batch road of PROGRAM.EXE (e.g. KBP128C) in dosbox-debug, on the default
+#       layout of CONFIG made by KBTOOL as CODEFILE, once without and once with options:
+#       the bytes the emulated keyboard received, read from DOSBox's log, equal those
+#       the host build HOSTPROGRAM sends to its simulated keyboard answering 0xFA to
+#       every byte; the text output shows "Program OK      "; a missing code file
+#       gives the not-found message and sends nothing.
+#
+# What DOSBox 0.74's keyboard logs for a byte written to port 0x60 (found by sending
+# every kind of byte, PCTEST KBD):
+#   "KEYBOARD:60:Unhandled command XX"      a byte it has no command for (answered 0xFA)
+#   "KEYBOARD:Clear buffer,enable Scanning" 0xF4
+#   "KEYBOARD:Reset, disable scanning"      0xF5
+#   "KEYBOARD:Reset, enable scanning"       0xF6
+#   nothing                                 0xED and 0xF3, and the argument byte that
+#                                           follows each; 0xEE (answered 0xEE), 0xF2
+# So the host's bytes are compared after the same projection; bytes the log cannot
+# show are counted and named in the output.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+run=$here/../../scripts/dosbox-run.sh
+
+skip() {
+  echo "skipped: $*"
+  exit 77
+}
+fail() {
+  echo "FAILED: $*"
+  exit 1
+}
+
+case=${1:?case}
+dosdir=$(realpath "${2:?DOS build directory}")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/c"
+
+case "$case" in
+pctest)
+  command -v dosbox >/dev/null || skip "dosbox is not installed (scripts/deps.sh installs it)"
+  cp "$dosdir/PCTEST.EXE" "$work/c/"
+  bash "$run" "$work/c" 'PCTEST first -Second  "third" > OUT.TXT' \
+    'IF ERRORLEVEL 1 ECHO failed > STATUS.TXT' || fail "DOSBox did not finish (status $?)"
+  out=$work/c/OUT.TXT
+  [ -f "$out" ] || fail "PCTEST wrote nothing"
+  tr -d '\r' < "$out" | grep -v '^ok ' || true
+  head -3 "$out" | tr -d '\r' | diff - <(printf 'arg 1 [first]\narg 2 [-Second]\narg 3 ["third"]\n') \
+    || fail "arguments not split as typed"
+  grep -q '^FAIL' "$out" && fail "PCTEST checks failed"
+  tail -1 "$out" | tr -d '\r' | grep -q '^pctest: [1-9][0-9]* checks, 0 failed$' || fail "PCTEST did not finish"
+  # (DOSBox's shell creates the redirection's file even when IF does not echo.)
+  [ ! -s "$work/c/STATUS.TXT" ] || fail "PCTEST's exit status is not 0"
+  echo "PCTEST: $(tail -1 "$out" | tr -d '\r')"
+  ;;
+
+batch)
+  prog=${3:?program} config=${6:?config} code=${7:?code file}
+  host=$(realpath "${4:?host program}") kbtool=$(realpath "${5:?kbtool}")
+  command -v dosbox-debug >/dev/null || skip "dosbox-debug is not installed (scripts/deps.sh installs it)"
+  mkdir -p "$work/host"
+  "$kbtool" "$config" defaults "$work/c/$code" >/dev/null
+  cp "$work/c/$code" "$work/host/$code"
+  cp "$dosdir/$prog.EXE" "$work/c/"
+
+  # The runs: options (a second set checks the options byte and the delay record).
+  runs=("" "-repeat -noclick -NOKB -MODEKEY -delay=300")
+  commands=()
+  for i in "${!runs[@]}"; do
+    opts=${runs[$i]}
+    (cd "$work/host" && KBPROG_SIM_KEYBOARD=ack KBPROG_SIM_LOG="$work/host/wire$i.txt" \
+      timeout 120 "$host" $opts "-PROGRAM=$code" >"$work/host/out$i.txt")
+    commands+=("$prog $opts -PROGRAM=$code > OUT$i.TXT")
+  done
+  commands+=("$prog -PROGRAM=NONE.COD > MISSING.TXT")
+  bash "$run" --debug "$work/dosbox.log" --timeout 180 "$work/c" "${commands[@]}" \
+    || fail "DOSBox did not finish (status $?)"
+
+  # The keyboard's log lines, cut at each start of the program, as byte tokens.
+  awk -v prog="$prog" -v dir="$work" '
+    index(toupper($0), "EXEC:PARSING COMMAND LINE: " toupper(prog) " ") { n++; next }
+    !n { next }
+    /KEYBOARD:60:Unhandled command / { v = toupper($NF); if (length(v) == 1) v = "0" v; print v > (dir "/dos" (n - 1) ".txt") }
+    /KEYBOARD:Clear buffer,enable Scanning/ { print "F4" > (dir "/dos" (n - 1) ".txt") }
+    /KEYBOARD:Reset, disable scanning/ { print "F5" > (dir "/dos" (n - 1) ".txt") }
+    /KEYBOARD:Reset, enable scanning/ { print "F6" > (dir "/dos" (n - 1) ".txt") }
+  ' "$work/dosbox.log"
+
+  for i in "${!runs[@]}"; do
+    label="$prog ${runs[$i]} -PROGRAM=$code"
+    # The host's bytes to the keyboard, through what DOSBox's keyboard logs of them.
+    awk -v hidden="$work/hidden$i.txt" '
+      $1 != "<-" { next }
+      { b = toupper($2) }
+      arg { arg = 0; printf "%s ", b > hidden; next }
+      b == "ED" || b == "F3" { arg = 1; printf "%s ", b > hidden; next }
+      b == "EE" || b == "F2" { printf "%s ", b > hidden; next }
+      { print b }
+    ' "$work/host/wire$i.txt" > "$work/expected$i.txt"
+    sent=$(grep -c '^<-' "$work/host/wire$i.txt" || true)
+    [ "$sent" -gt 0 ] || fail "$label: the host build sent nothing"
+    touch "$work/dos$i.txt"
+    if ! cmp -s "$work/expected$i.txt" "$work/dos$i.txt"; then
+      diff "$work/expected$i.txt" "$work/dos$i.txt" | head -20 || true
+      fail "$label: the keyboard in DOSBox received other bytes than the host's ($(wc -l < "$work/dos$i.txt") logged, $(wc -l < "$work/expected$i.txt") expected)"
+    fi
+    [ ! -s "$work/hidden$i.txt" ] && hidden=none || hidden=$(cat "$work/hidden$i.txt")
+    echo "$label: $(wc -l < "$work/dos$i.txt") bytes equal to the host's of $sent; not in DOSBox's log: $hidden"
+    grep -q 'Program OK      ' "$work/c/OUT$i.TXT" || { cat "$work/c/OUT$i.TXT"; echo; fail "$label: no \"Program OK      \""; }
+  done
+
+  missing=$(od -An -c "$work/c/MISSING.TXT" | tr -s ' ')
+  printf 'File NONE.COD not found in program procedure\r\n' | cmp -s - "$work/c/MISSING.TXT" \
+    || fail "missing code file: wrote $missing"
+  [ ! -s "$work/dos${#runs[@]}.txt" ] || fail "missing code file: bytes were sent to the keyboard"
+  echo "$prog -PROGRAM=NONE.COD: the not-found message, nothing sent"
+  ;;
+
+*)
+  echo "unknown case $case" >&2
+  exit 2
+  ;;
+esac
