@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
-# scripts/dosbox-run.sh [--debug LOG] [--machine MACHINE] [--timeout S] DIR COMMAND...
+# scripts/dosbox-run.sh [--debug LOG] [--machine MACHINE] [--timeout S] [--window]
+#                       [--drive-d DIR2] DIR COMMAND...
 # Runs DOS COMMANDs (batch lines, e.g. "KBP128C -PROGRAM=K128.COD > OUT.TXT") in
 # DOSBox without a window or sound, with DIR as drive C: and the current directory,
 # then leaves DOSBox. --debug runs dosbox-debug and writes its log to LOG.
+# --machine: DOSBox's machine (default svga_s3; hercules for the monochrome adapter).
+# --window: in a window, for a person, without the time-out. --drive-d: DIR2 as D:.
 # Exits 124 when DOSBox had to be stopped after the time-out (default 60 s).
 set -euo pipefail
 dosbox=dosbox
 log=
 machine=svga_s3
 timeout=60
+window=
+drive_d=
 while [ $# -gt 0 ]; do
   case "$1" in
     --debug) dosbox=dosbox-debug; log=$(realpath -m "$2"); shift 2 ;;
     --machine) machine=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
+    --window) window=1; shift ;;
+    --drive-d) drive_d=$(realpath "$2"); shift 2 ;;
     *) break ;;
   esac
 done
@@ -43,11 +50,16 @@ trap 'rm -f "$conf"' EXIT
   fi
   echo "[autoexec]"
   echo "mount c \"$dir\""
+  [ -z "$drive_d" ] || echo "mount d \"$drive_d\""
   echo "c:"
   for c in "$@"; do echo "$c"; done
   echo "exit"
 } > "$conf"
 [ -z "$log" ] || rm -f "$log"
+if [ -n "$window" ]; then
+  "$dosbox" -conf "$conf" -noconsole
+  exit
+fi
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 # DOSBox waits on the (debugger's) terminal when it has one: give it none.
 timeout -k 5 "$timeout" "$dosbox" -conf "$conf" -noconsole </dev/null >/dev/null 2>&1
