@@ -1,0 +1,235 @@
+/* The key grid: geometry, the cell operation, the grid with its numbers, labels and
+ * symbols, and the highlight of one cell. */
+#include "editor/grid.h"
+
+#include "capture/codetables.h"
+#include "model/layout.h"
+#include "platform/gfx/gfx.h"
+
+UINT8 BLOCK[BLOCK_SIZE];
+UINT8 *BUFA = BLOCK;
+UINT8 CURSORBLK[CURSORBLK_SIZE];
+UINT8 *CURSORBUF = CURSORBLK;
+INT16 LLASTX = 0, LLASTY = 0, LASTX = 0, LASTY = 0;
+
+#define GRID_TOP 106
+#define LOCK_GAP 12         /* from the grid's bottom edge to the key-lock row (colour) */
+#define PLAIN 0x1F          /* the plain block colour */
+#define INVERT 0xF0
+#define LABELS 9            /* SHIFTSTR entries */
+#define NUMBER_TEXT 8
+
+static INT16 ON_HERCULES(void) { return GRAPHDEVICE == HERCMONO; }
+
+/* ---- geometry -------------------------------------------------------------- */
+
+/* Cell width and height by key count: colour display, Hercules display. */
+static void CELL_SIZE(INT16 HERC, INT16 *W, INT16 *H) {
+    switch (NKEYS) {
+    case 128: *W = HERC ? 40 : 39; *H = HERC ? 30 : 36; break;
+    case 120: *W = HERC ? 40 : 31; *H = HERC ? 30 : 36; break;
+    default: *W = HERC ? 50 : 48; *H = HERC ? 40 : 48; break;
+    }
+}
+
+void SET_GEOMETRY(void) {
+    X1 = 0;
+    Y1 = GRID_TOP;
+    CBL = (INT16)(ON_HERCULES() ? 1 : 0);
+    CELL_SIZE(CBL, &XOFF, &YOFF);
+    X2 = (INT16)(XOFF * KBCFG->COLS);
+    Y2 = (INT16)(YOFF * KBCFG->ROWS + Y1);
+    XMAX = (INT16)((X2 - X1) / XOFF);
+    YMAX = (INT16)((Y2 - Y1) / YOFF);
+}
+
+/* ---- the cell operation ---------------------------------------------------- */
+
+/* Colour display: the cell written back onto itself in XOR mode while the block
+ * colour is in force, so that the adapter XORs Set/Reset into every enabled plane:
+ * nothing enabled (31) clears the cell, 15 enabled (240) inverts it, colour k XORs k. */
+void COLORIMAGE(INT16 X, INT16 Y, INT16 COLOR) {
+    if (ON_HERCULES()) {
+        GFX_SETCOLOR(15);
+        GFX_SETBKCOLOR(0);
+        GFX_GETIMAGE(X, Y, (INT16)(X + XOFF), (INT16)(Y + YOFF), BUFA, BLOCK_SIZE);
+        GFX_PUTIMAGE(X, Y, BUFA, COLOR == PLAIN ? GFX_XOR_PUT : GFX_NOT_PUT);
+        return;
+    }
+    CHGCOLOR(COLOR);
+    GFX_SETCOLOR(15);
+    GFX_GETIMAGE(X, Y, (INT16)(X + XOFF), (INT16)(Y + YOFF), BUFA, BLOCK_SIZE);
+    GFX_PUTIMAGE(X, Y, BUFA, GFX_XOR_PUT);
+}
+
+/* ---- symbols in the cells -------------------------------------------------- */
+
+static INT16 LENGTH(const char *S, INT16 MAX) {
+    INT16 N = 0;
+    while (N < MAX && S[N] != 0) N++;
+    return N;
+}
+
+/* Offset that centres a text of LEN characters in a cell, by build. */
+static INT16 CENTRE(INT16 LEN) {
+    static const INT16 K128[4] = {12, 6, 6, 0};
+    static const INT16 K120[4] = {12, 6, 2, -1};
+    static const INT16 K78[4] = {16, 8, 8, 0};
+    const INT16 *T = NKEYS == 128 ? K128 : NKEYS == 120 ? K120 : K78;
+    if (LEN <= 1) return T[0];
+    return LEN <= 3 ? T[LEN - 1] : T[3];
+}
+
+/* SYMBOL up to its first blank, and the rest after it. */
+static void SPLIT(const char *SYMBOL, char *FIRST, char *SECOND) {
+    INT16 N = LENGTH(SYMBOL, SYMBOL_SIZE - 1), I = 0;
+    while (I < N && SYMBOL[I] != ' ') I++;
+    memcpy(FIRST, SYMBOL, (size_t)I);
+    FIRST[I] = 0;
+    if (I < N) {
+        memcpy(SECOND, SYMBOL + I + 1, (size_t)(N - I - 1));
+        SECOND[N - I - 1] = 0;
+    } else {
+        SECOND[0] = 0;
+    }
+}
+
+/* The shift-state label of the attribute bits BITS under the symbol at (X, Y). */
+static void LABEL(INT16 BITS, INT16 X, INT16 Y, INT16 LOCK) {
+    const char *TEXT;
+    INT16 LEN;
+    if (BITS <= 0 || BITS >= LABELS) return; /* no label for Ctrl/Shift/Alt with bit 3 */
+    TEXT = SHIFTSTR[BITS];
+    LEN = LENGTH(TEXT, (INT16)sizeof SHIFTSTR[0]);
+    if (NKEYS == 78) {
+        GFX_OUTTEXTXY(X, (INT16)(Y + (CBL == 1 ? 10 : 18)), TEXT);
+        return;
+    }
+    if (NKEYS == 120 && !LOCK) X = (INT16)(X + CENTRE(LEN));
+    else if (LEN < 5) X = (INT16)(X + 6);
+    GFX_OUTTEXTXY(X, (INT16)(Y + 8), TEXT);
+}
+
+void SHOW2(INT16 WHO, INT16 X, INT16 Y) {
+    char FIRST[SYMBOL_SIZE], SECOND[SYMBOL_SIZE];
+    INT16 XA, XB;
+    if (WHO < 0 || WHO >= NKEYS) return;
+    SPLIT(SYMBL[WHO], FIRST, SECOND);
+    XA = (INT16)(X + CENTRE(LENGTH(FIRST, SYMBOL_SIZE)));
+    XB = NKEYS == 128 ? X : (INT16)(X + CENTRE(LENGTH(SECOND, SYMBOL_SIZE)));
+    GFX_OUTTEXTXY(XA, Y, FIRST);
+    GFX_OUTTEXTXY(XB, (INT16)(Y + 8), SECOND);
+    if (FKYCODE[WHO] != 0) LABEL((INT16)(KEYATRI[WHO] & 0x0F), X, Y, 0);
+}
+
+void SHOW2L(INT16 WHO, INT16 X, INT16 Y) {
+    char FIRST[SYMBOL_SIZE], SECOND[SYMBOL_SIZE];
+    INT16 XA, XB;
+    if (WHO < 0 || WHO >= LOCK_POSITIONS) return;
+    SPLIT(LSYMBOL[WHO], FIRST, SECOND);
+    XA = (INT16)(X + CENTRE(LENGTH(LSYMBOL[WHO], SYMBOL_SIZE - 1)));
+    XB = NKEYS == 78 ? (INT16)(X + CENTRE(LENGTH(SECOND, SYMBOL_SIZE))) : XA;
+    GFX_OUTTEXTXY(XA, Y, FIRST);
+    GFX_OUTTEXTXY(XB, (INT16)(Y + 8), SECOND);
+    LABEL((INT16)(LKEYATRI[WHO] & 0x07), X, Y, 1);
+}
+
+void SHOW_ORIGN(INT16 H) {
+    INT16 K, J;
+    INT16 COLS = KBCFG->COLS, ROWS = KBCFG->ROWS;
+    INT16 DX = (INT16)(NKEYS == 78 ? 4 : 2), DY = (INT16)(NKEYS == 78 ? 20 : 14);
+    GFX_SETCOLOR(15);
+    GFX_SETBKCOLOR(1);
+    for (K = 0; K < NKEYS; K++)
+        SHOW2(K, (INT16)(X1 + (K % COLS) * XOFF + DX), (INT16)(Y1 + (K / COLS) * YOFF + DY));
+    for (J = 0; J < LOCK_POSITIONS; J++) {
+        if (H == 1)
+            SHOW2L(J, (INT16)(X2 + (NKEYS == 78 ? 6 : 2)), (INT16)(Y1 + (J - 2) * YOFF + (NKEYS == 78 ? 10 : 14)));
+        else
+            SHOW2L(J, (INT16)(X1 + J * XOFF + DX), (INT16)(Y1 + ROWS * YOFF + (NKEYS == 78 ? 32 : 30)));
+    }
+}
+
+/* ---- the grid -------------------------------------------------------------- */
+
+static void NUMBER(INT16 X, INT16 Y, INT16 N) {
+    char TEXT[NUMBER_TEXT];
+    snprintf(TEXT, sizeof TEXT, "%d", N);
+    GFX_OUTTEXTXY(X, Y, TEXT);
+}
+
+void MATRIX(INT16 GX1, INT16 GY1, INT16 GX2, INT16 GY2, INT16 BOXCOLOR, INT16 CW, INT16 CH) {
+    char TITLE[sizeof KBTYPE_STR + 12];
+    INT16 X, Y, P, ROW, COL;
+    INT16 HERC = ON_HERCULES();
+    if (CW <= 0 || CH <= 0) return;
+    snprintf(TITLE, sizeof TITLE, "KEYBOARD : %s", KBTYPE_STR);
+    PRINTG(490, 50, "%s", 7, TITLE);
+
+    DRAW_WINDOW(GX1, GY1, GX2, GY2, BOXCOLOR);
+    for (X = (INT16)(GX1 + CW); X < GX2; X = (INT16)(X + CW)) GFX_LINE(X, GY1, X, GY2);
+    for (Y = (INT16)(GY1 + CH); Y < GY2 - 1; Y = (INT16)(Y + CH)) GFX_LINE(GX1, Y, GX2, Y);
+
+    if (!HERC) {
+        INT16 TOP = (INT16)(GY2 + LOCK_GAP), BOTTOM = (INT16)(GY2 + CH + LOCK_GAP);
+        DRAW_WINDOW(GX1, TOP, (INT16)(6 * CW), BOTTOM, BOXCOLOR);
+        for (X = (INT16)(GX1 + CW); X < 6 * CW; X = (INT16)(X + CW)) GFX_LINE(X, TOP, X, BOTTOM);
+    } else {
+        INT16 LEFT = (INT16)(GX2 + 2), RIGHT = (INT16)(GX2 + CW + 2);
+        DRAW_WINDOW(LEFT, (INT16)(GY1 - 2 * CH), RIGHT, (INT16)(GY1 + 4 * CH), BOXCOLOR);
+        for (P = 0; P <= 4; P++) {
+            Y = (INT16)(GY1 - CH + P * CH);
+            GFX_LINE(LEFT, Y, RIGHT, Y);
+        }
+    }
+
+    for (ROW = 0; ROW < KBCFG->ROWS; ROW++)
+        for (COL = 0; COL < KBCFG->COLS; COL++)
+            NUMBER((INT16)(GX1 + COL * CW + 4), (INT16)(GY1 + ROW * CH + 3), (INT16)(ROW * KBCFG->COLS + COL + 1));
+
+    for (P = 1; P <= LOCK_POSITIONS; P++) {
+        INT16 NX = HERC ? (INT16)(GX2 + 4) : (INT16)(GX1 + (P - 1) * CW + 4);
+        INT16 NY = (INT16)((HERC ? GY1 + (P - 3) * CH : GY2 + LOCK_GAP) + 3);
+        NUMBER(NX, NY, P);
+        if (NKEYS != 78) GFX_OUTTEXTXY((INT16)(NX + 10), NY, KLOCK[P - 1]);
+    }
+
+    if (HERC) GFX_OUTTEXTXY((INT16)(GX2 - 5), (INT16)(GY1 - 2 * CH - 13), "Key Lock");
+    else GFX_OUTTEXTXY(0, (INT16)(GY2 + 2), "Key Lock area");
+
+    SHOW_ORIGN(CBL);
+
+    LASTX = LLASTX;
+    LASTY = LLASTY;
+    GFX_GETIMAGE(LASTX, LASTY, (INT16)(LASTX + XOFF), (INT16)(LASTY + YOFF), CURSORBUF, CURSORBLK_SIZE);
+}
+
+void CLEAR_ALL(void) {
+    INT16 X, Y, I;
+    if (XOFF <= 0 || YOFF <= 0) return;
+    CHGCOLOR(PLAIN);
+    for (Y = Y1; Y < Y2; Y = (INT16)(Y + YOFF))
+        for (X = X1; X < X2; X = (INT16)(X + XOFF)) COLORIMAGE(X, Y, PLAIN);
+    if (GRAPHDEVICE == HERCMONO) {
+        for (I = 0; I < LOCK_POSITIONS; I++) COLORIMAGE((INT16)(X2 + 2), (INT16)(Y1 + YOFF * (I - 2)), PLAIN);
+    } else {
+        for (X = X1; X < 6 * XOFF; X = (INT16)(X + XOFF)) COLORIMAGE(X, (INT16)(Y2 + LOCK_GAP), PLAIN);
+    }
+    GFX_SETCOLOR(15);
+    GFX_SETBKCOLOR(1);
+}
+
+void REDRAW(void) {
+    CLEAR_ALL();
+    MATRIX(X1, Y1, X2, Y2, PLAIN, XOFF, YOFF);
+}
+
+void REVERSE_CUR(INT16 WHO) {
+    INT16 COLS = KBCFG->COLS;
+    COLORIMAGE((INT16)(X1 + (WHO % COLS) * XOFF), (INT16)(Y1 + (WHO / COLS) * YOFF), INVERT);
+}
+
+void REVERSE_CURL(INT16 WHO) {
+    if (CBL == 1) COLORIMAGE((INT16)(X2 + 2), (INT16)(Y1 + (WHO - 2) * YOFF), INVERT);
+    else COLORIMAGE((INT16)(X1 + WHO * XOFF), (INT16)(Y1 + KBCFG->ROWS * YOFF + LOCK_GAP), INVERT);
+}

@@ -1,0 +1,35 @@
+/* The key grid: the cells of the keyboard's keys and of the key-lock positions,
+ * their contents and the operations that clear, invert or colour one cell. Upper
+ * layer of the editor: the menus, the commands and the tools use it; nothing below
+ * the editor does. */
+#ifndef EDITOR_GRID_H
+#define EDITOR_GRID_H
+
+#include "editor/draw.h"
+
+#define BLOCK_SIZE 4000     /* one saved cell image for the cell operation */
+#define CURSORBLK_SIZE 2000 /* the grid cursor's saved cell image */
+
+extern UINT8 BLOCK[BLOCK_SIZE];
+extern UINT8 *BUFA;                 /* points to BLOCK */
+extern UINT8 CURSORBLK[CURSORBLK_SIZE];
+extern UINT8 *CURSORBUF;            /* points to CURSORBLK */
+
+/* The grid cursor's cell origin (kept by the menus and cursor code). */
+extern INT16 LLASTX, LLASTY, LASTX, LASTY;
+
+/* The geometry of the active build on the display found by INIT_GRAPH: X1, Y1 = 0,
+ * 106; the cell size of the build and display; CBL; X2, Y2, XMAX, YMAX. */
+void SET_GEOMETRY(void);
+
+void COLORIMAGE(INT16 X, INT16 Y, INT16 COLOR);
+void MATRIX(INT16 X1, INT16 Y1, INT16 X2, INT16 Y2, INT16 BOXCOLOR, INT16 XOFF, INT16 YOFF);
+void CLEAR_ALL(void);
+void REDRAW(void);
+void SHOW2(INT16 WHO, INT16 X1, INT16 Y1);
+void SHOW2L(INT16 WHO, INT16 X1, INT16 Y1);
+void SHOW_ORIGN(INT16 H);
+void REVERSE_CUR(INT16 WHO);
+void REVERSE_CURL(INT16 WHO);
+
+#endif

@@ -1,0 +1,59 @@
+// Test support for the graphics tests: a fresh machine with a chosen display
+// adapter, and the pixel values the adapter holds.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "model/config.h"
+#include "platform/sim/hercules.h"
+#include "platform/sim/vga.h"
+#include "tests/support/simfixture.h"
+
+namespace kbtest {
+
+// Switches the machine on with KBPROG_SIM_DISPLAY=KIND and configuration CFG.
+inline void boot_display(const std::string &kind, const KBCONFIG *cfg = &CONFIG_K128C) {
+    setenv("KBPROG_SIM_DISPLAY", kind.c_str(), 1);
+    fresh_machine(cfg);
+}
+
+// The pixel value at (x, y): 0..15 on the colour adapter, 0 or 1 on Hercules; -1
+// off the screen.
+inline int pixel(int x, int y) {
+    bool vga = sim::vga_graphics();
+    if (x < 0 || y < 0 || x >= (vga ? 640 : 720) || y >= (vga ? 480 : 348)) return -1;
+    if (vga) return sim::vga_pixel(x, y);
+    return sim::hercules_pixel(x, y) ? 1 : 0;
+}
+
+// A rectangle of pixel values, both corners included.
+struct Area {
+    int left, top, right, bottom;
+    std::vector<int> values;
+    bool operator==(const Area &o) const { return values == o.values; }
+};
+
+inline Area grab(int left, int top, int right, int bottom) {
+    Area a{left, top, right, bottom, {}};
+    for (int y = top; y <= bottom; y++)
+        for (int x = left; x <= right; x++) a.values.push_back(pixel(x, y));
+    return a;
+}
+
+inline Area whole_screen(int w, int h) { return grab(0, 0, w - 1, h - 1); }
+
+// Each test runs on a fresh machine in a scratch directory, and the display
+// variable is gone afterwards.
+class DisplayTest : public SimTest {
+protected:
+    void TearDown() override {
+        unsetenv("KBPROG_SIM_DISPLAY");
+        SimTest::TearDown();
+    }
+};
+
+} // namespace kbtest
