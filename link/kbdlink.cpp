@@ -59,15 +59,18 @@ UINT16 GETTICKETTE(void) {
 }
 
 /* Channel 0 counts down by 2 per input clock in its square-wave mode, so half the
- * count drops by one per clock (1.193182 MHz); a reload shows as a rise. */
+ * count drops by one per clock (1.193182 MHz); a reload shows as a rise. The target
+ * is kept in 32 bits: when the last read before a reload was still above the target
+ * and the next one already follows the reload, the pause is over, and a 16-bit sum
+ * would wrap negative and hold the pause for a whole timer period. */
 void DLY100(void) {
     INT16 T0 = (INT16)GETTICKETTE();
-    INT16 TARGET = (INT16)(T0 - DLY100_HALFCOUNTS);
+    INT32 TARGET = (INT32)T0 - DLY100_HALFCOUNTS;
     INT16 PREVIOUS = T0;
     INT16 T;
     do {
         T = (INT16)GETTICKETTE();
-        if (T > PREVIOUS) TARGET = (INT16)(TARGET + T);
+        if (T > PREVIOUS) TARGET += T;
         PREVIOUS = T;
     } while (T > TARGET);
 }

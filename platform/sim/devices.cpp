@@ -8,6 +8,7 @@
 #include "platform/sim/machine.h"
 #include "platform/sim/pic.h"
 #include "platform/sim/pit.h"
+#include "platform/sim/progkbd.h"
 #include "platform/sim/video_bios.h"
 
 namespace sim {
@@ -19,6 +20,7 @@ void install_devices() {
     pic_install();
     pit_install();
     kbc_install();
+    progkbd_install();
     bios_install();
     console_install();
     on_reset(dos_files_reset);

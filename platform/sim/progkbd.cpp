@@ -275,7 +275,7 @@ void power_on_reset() {
     }
 }
 
-void power_off() {
+void keyboard_power_off() {
     Keyboard &k = K();
     if (k.log) {
         fclose(k.log);
@@ -303,7 +303,7 @@ void progkbd_install() {
     installed = true;
     kbc_attach_keyboard(receive);
     on_reset(power_on_reset);
-    on_power_off(power_off);
+    on_power_off(keyboard_power_off);
 }
 
 void progkbd_send(const std::vector<uint8_t> &bytes) {

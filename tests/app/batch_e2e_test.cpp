@@ -1,0 +1,140 @@
+// The built kbprog128c on the batch road, as a user runs it: a code file made with
+// kbtool, the keyboard steered by KBPROG_SIM_* variables, and what the run leaves:
+// exit status, standard output, the byte log and the keyboard's memory dump.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/simfixture.h"
+
+using namespace kbtest;
+
+namespace {
+
+const std::string BIN = KB_BINARY_DIR;
+
+struct Result {
+    int status;
+    std::string out, log, memory;
+};
+
+// Runs kbprog128c in the scratch directory with ENV (shell assignments) and ARGS.
+Result kbprog(const std::string &env, const std::string &args) {
+    std::string cmd = "env " + env + " KBPROG_SIM_LOG=wire.log KBPROG_SIM_MEMORY=memory.txt " + BIN +
+                      "/kbprog128c " + args + " > out.txt 2> err.txt < /dev/null";
+    int rc = std::system(cmd.c_str());
+    Result r;
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.out = read_file("out.txt");
+    r.log = read_file("wire.log");
+    r.memory = read_file("memory.txt");
+    return r;
+}
+
+class Batch : public SimTest {
+protected:
+    void SetUp() override {
+        SimTest::SetUp();
+        ASSERT_EQ(std::system((BIN + "/kbtool k128c defaults k128.cod > /dev/null").c_str()), 0);
+    }
+};
+
+int lines_starting(const std::string &text, const std::string &prefix) {
+    int n = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        if (text.compare(at, prefix.size(), prefix) == 0) n++;
+        at = end + 1;
+    }
+    return n;
+}
+
+TEST_F(Batch, DefaultLayoutProgramsTheKeyboard) {
+    Result r = kbprog("", "-PROGRAM=k128.cod");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Program OK      "), std::string::npos) << r.out;
+    EXPECT_EQ(r.log.substr(0, 36), "<- EC\n-> FA\n<- 0A\n-> FA\n<- F4\n-> FA\n");
+    EXPECT_EQ(r.log.substr(36, 30), "<- EA\n-> FA\n<- 00\n-> FA\n<- E9\n");
+    EXPECT_EQ(lines_starting(r.log, "<- "), lines_starting(r.log, "-> ") - 1); // and the self-test's AA
+    EXPECT_EQ(r.log.substr(r.log.size() - 18), "<- FF\n-> FA\n-> AA\n");
+    EXPECT_EQ(r.memory.substr(0, 24), "options 0A\nkey 00 76 00\n");
+    EXPECT_EQ(lines_starting(r.memory, "key "), 128);
+    EXPECT_EQ(lines_starting(r.memory, "delay 01"), 1);
+    EXPECT_EQ(lines_starting(r.memory, "lock "), 6);
+    EXPECT_EQ(lines_starting(r.memory, "string "), 0);
+}
+
+struct OptionRun {
+    const char *name;
+    const char *args;
+    const char *memory_line;
+};
+void PrintTo(const OptionRun &c, std::ostream *os) { *os << c.name; }
+
+class BatchOptions : public Batch, public ::testing::WithParamInterface<OptionRun> {};
+
+TEST_P(BatchOptions, ReachTheKeyboard) {
+    const OptionRun &c = GetParam();
+    Result r = kbprog("", c.args);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.memory.find(c.memory_line), std::string::npos) << r.memory;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    App, BatchOptions,
+    ::testing::Values(OptionRun{"all_four", "-repeat -noclick -NOKB -MODEKEY -PROGRAM=k128.cod", "options 11\n"},
+                      OptionRun{"delay_300", "-delay=300 -PROGRAM=k128.cod", "\ndelay 2C\n"},
+                      OptionRun{"delay_minus_1", "-delay=-1 -PROGRAM=k128.cod", "\ndelay FF\n"},
+                      OptionRun{"delay_7x", "-delay=7x -PROGRAM=k128.cod", "\ndelay 07\n"},
+                      OptionRun{"after_batch_ignored", "-PROGRAM=k128.cod -repeat", "options 0A\n"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Batch, SilentKeyboardFailsWithStatus2) {
+    Result r = kbprog("KBPROG_SIM_KEYBOARD=silent", "-PROGRAM=k128.cod");
+    EXPECT_EQ(r.status, 2);
+    size_t key = r.out.find("Key error at = 1");
+    ASSERT_NE(key, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Error code -1", key), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Program OK"), std::string::npos);
+    EXPECT_EQ(lines_starting(r.log, "-> "), 0);
+    EXPECT_GT(lines_starting(r.log, "<- "), 0);
+    EXPECT_EQ(r.memory, "");
+}
+
+TEST_F(Batch, ResendingKeyboardFailsWithStatus2) {
+    Result r = kbprog("KBPROG_SIM_KEYBOARD=resend", "-PROGRAM=k128.cod");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("Error code -1"), std::string::npos) << r.out;
+    EXPECT_EQ(lines_starting(r.log, "-> FE"), lines_starting(r.log, "<- "));
+    EXPECT_EQ(r.memory, "");
+}
+
+TEST_F(Batch, SingleResendIsCarried) {
+    Result r = kbprog("KBPROG_SIM_ANSWERS=5:FE", "-PROGRAM=k128.cod");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.log.substr(36, 36), "<- EA\n-> FA\n<- 00\n-> FE\n<- 00\n-> FA\n");
+    EXPECT_NE(r.memory.find("key 00 76 00\n"), std::string::npos);
+}
+
+TEST_F(Batch, MissingFileExitsWithStatus1) {
+    Result r = kbprog("", "-PROGRAM=nofile.cod");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "File nofile.cod not found in program procedure\n");
+    EXPECT_EQ(r.log, "");
+    EXPECT_EQ(r.memory, "");
+    r = kbprog("", "-PROGRAM=");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "File  not found in program procedure\n");
+}
+
+TEST_F(Batch, WithoutTheBatchOptionTheEditorIsNotThereYet) {
+    Result r = kbprog("", "-repeat");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("editor is not built yet"), std::string::npos) << r.out;
+    EXPECT_EQ(r.log, "");
+}
+
+} // namespace

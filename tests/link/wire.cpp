@@ -1,0 +1,85 @@
+#include "tests/link/wire.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "link/kbdlink.h"
+#include "platform/sim/console.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/progkbd.h"
+#include "platform/sim/testapi.h"
+
+namespace kbtest {
+
+std::vector<uint8_t> hex_bytes(const std::string &text) {
+    std::vector<uint8_t> out;
+    std::istringstream in(text);
+    std::string word;
+    while (in >> word) out.push_back(uint8_t(std::stoul(word, nullptr, 16)));
+    return out;
+}
+
+std::string hex_text(const std::vector<uint8_t> &bytes) {
+    std::string out;
+    char b[4];
+    for (uint8_t v : bytes) {
+        snprintf(b, sizeof b, "%02X", v);
+        if (!out.empty()) out += ' ';
+        out += b;
+    }
+    return out;
+}
+
+std::string wire_tokens() {
+    std::string out;
+    char b[5];
+    for (const auto &w : sim::progkbd_wire()) {
+        snprintf(b, sizeof b, "%c%02X", w.to_keyboard ? '<' : '>', w.byte);
+        if (!out.empty()) out += ' ';
+        out += b;
+    }
+    return out;
+}
+
+std::string received_text() {
+    std::vector<uint8_t> got;
+    for (const auto &w : sim::progkbd_wire())
+        if (w.to_keyboard) got.push_back(w.byte);
+    return hex_text(got);
+}
+
+void set_keyboard_env(const std::map<std::string, std::string> &vars) {
+    sim::reset_with_env(sim::EnvList(vars.begin(), vars.end()));
+}
+
+void clear_keyboard_env() { sim::reset_with_env({}); }
+
+std::string text_row(int row) {
+    std::string s = sim::text_row(row - 1);
+    s.resize(sim::TEXT_COLS, ' ');
+    return s;
+}
+
+void capture_console(std::string *sink) { sim::text_set_mirror(sim::MirrorMode::Plain, sink); }
+
+void KeyboardTest::TearDown() {
+    clear_keyboard_env();
+    SimTest::TearDown();
+}
+
+void KeyboardTest::keyboard(const std::map<std::string, std::string> &vars, const KBCONFIG *cfg) {
+    set_keyboard_env(vars);
+    USE_CONFIG(cfg);
+}
+
+double machine_seconds() { return double(sim::now()) / 1e9; }
+
+double poll_seconds() {
+    constexpr int N = 3000;
+    double start = machine_seconds();
+    for (int i = 0; i < N; i++) DLY100();
+    return (machine_seconds() - start) / N;
+}
+
+} // namespace kbtest

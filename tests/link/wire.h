@@ -1,0 +1,51 @@
+// Test helpers around the programmable keyboard: its settings, the bytes on the
+// wire, and byte lists written as hex text.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/simfixture.h"
+
+namespace kbtest {
+
+// "EA 00 E9" -> {0xEA, 0x00, 0xE9}
+std::vector<uint8_t> hex_bytes(const std::string &text);
+std::string hex_text(const std::vector<uint8_t> &bytes);
+
+// The wire since power-on as tokens: "<EA >FA <00 >FA ..." ("<" to the keyboard).
+std::string wire_tokens();
+// The bytes the keyboard received, as hex text.
+std::string received_text();
+
+// Powers the PC on afresh with exactly these KBPROG_SIM_* variables set.
+void set_keyboard_env(const std::map<std::string, std::string> &vars);
+void clear_keyboard_env(); // none set, PC on afresh
+
+// A 128-key machine whose programmable keyboard runs with the given settings; the
+// settings are cleared when the test ends.
+class KeyboardTest : public SimTest {
+protected:
+    void TearDown() override;
+    // Powers the machine on again with these KBPROG_SIM_* settings and the
+    // configuration CFG in its program-start state (the console mirror back on
+    // standard output).
+    void keyboard(const std::map<std::string, std::string> &vars, const KBCONFIG *cfg = &CONFIG_K128C);
+};
+
+// Row ROW (1..25) of the simulated text screen, 80 characters.
+std::string text_row(int row);
+// Everything the console shows from now on also goes into *SINK as plain text.
+void capture_console(std::string *sink);
+
+// Seconds of machine time.
+double machine_seconds();
+
+// The mean machine time of one answer poll (DLY100) on this machine, measured over
+// a few thousand of them. Waits of the link are counted in polls; the model's poll
+// is about 79 us plus the timer reads that see it end.
+double poll_seconds();
+
+} // namespace kbtest
