@@ -150,6 +150,7 @@ void put_visible(uint8_t c) {
 
 void reset() {
     TextScreen &s = S();
+    if (!s.sink) plain_end_line(); // a line left open on standard output by the run before
     s = TextScreen();
     dos_pending_scan = -1;
     s.mode = isatty(STDOUT_FILENO) && getenv("TERM") && strcmp(getenv("TERM"), "dumb") != 0 ? MirrorMode::Terminal
