@@ -6,9 +6,12 @@
 #include "platform/sim/dos.h"
 #include "platform/sim/kbc.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/pckeyboard.h"
 #include "platform/sim/pic.h"
 #include "platform/sim/pit.h"
 #include "platform/sim/progkbd.h"
+#include "platform/sim/progkbd_keys.h"
+#include "platform/sim/script.h"
 #include "platform/sim/video_bios.h"
 
 namespace sim {
@@ -21,8 +24,11 @@ void install_devices() {
     pit_install();
     kbc_install();
     progkbd_install();
+    progkbd_keys_install();
+    pckeyboard_install();
     bios_install();
     console_install();
+    script_install();
     on_reset(dos_files_reset);
     video_install();
 }
