@@ -20,8 +20,14 @@ using namespace bios;
 struct Bios {
     uint32_t vec_timer = 0, vec_keyboard = 0, vec_system = 0, vec_kbd_service = 0, vec_printer = 0;
     uint32_t vec_nothing = 0; // print screen, Ctrl+Break, user tick: return at once
-    std::map<int, std::function<void()>> listeners;
+    // A listener removed while the listeners run is only marked, and erased after.
+    struct Listener {
+        std::function<void()> fn;
+        bool removed = false;
+    };
+    std::map<int, Listener> listeners;
     int next_listener = 1;
+    int asking = 0; // input_asked() calls under way
     uint64_t wait_limit = DEFAULT_INPUT_WAIT_LIMIT;
 };
 
@@ -271,21 +277,32 @@ void kbd_buffer_flush() { set_bda_word(KB_HEAD, bda_word(KB_TAIL)); }
 int add_input_listener(std::function<void()> listener) {
     Bios &b = B();
     int id = b.next_listener++;
-    b.listeners[id] = std::move(listener);
+    b.listeners[id].fn = std::move(listener);
     return id;
 }
 
-void remove_input_listener(int id) { B().listeners.erase(id); }
+void remove_input_listener(int id) {
+    Bios &b = B();
+    auto it = b.listeners.find(id);
+    if (it == b.listeners.end()) return;
+    if (b.asking) it->second.removed = true;
+    else b.listeners.erase(it);
+}
 
 void input_asked() {
-    // A listener may remove itself (or add another) while it runs.
-    auto &ls = B().listeners;
-    for (auto it = ls.begin(); it != ls.end();) {
-        int id = it->first;
-        auto fn = it->second;
-        fn();
-        it = ls.upper_bound(id);
-    }
+    Bios &b = B();
+    b.asking++;
+    for (auto &entry : b.listeners)
+        if (!entry.second.removed) entry.second.fn();
+    if (--b.asking == 0)
+        for (auto it = b.listeners.begin(); it != b.listeners.end();)
+            it = it->second.removed ? b.listeners.erase(it) : std::next(it);
+}
+
+static bool has_listeners() {
+    for (auto &entry : B().listeners)
+        if (!entry.second.removed) return true;
+    return false;
 }
 
 void set_input_wait_limit(uint64_t ns) { B().wait_limit = ns; }
@@ -299,7 +316,7 @@ void wait_for_keystroke() {
     auto key_waiting = [] { return kbd_buffer_count() > 0; };
     while (!key_waiting()) {
         uint64_t step = INPUT_ASK_INTERVAL;
-        if (B().listeners.empty()) {
+        if (!has_listeners()) {
             uint64_t waited = now() - since;
             if (waited >= B().wait_limit) abort_no_input(waited);
             step = std::min(step, B().wait_limit - waited);

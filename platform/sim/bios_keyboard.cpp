@@ -174,9 +174,14 @@ bool is_letter(uint16_t word) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-void kbc_command(uint8_t cmd) {
+// Polls the controller until it has taken the last byte (at most 65536 reads).
+void wait_input_empty() {
     for (int i = 0; i < 65536 && (bios_in(kbc::PORT_STATUS) & kbc::STAT_IBF); i++) {
     }
+}
+
+void kbc_command(uint8_t cmd) {
+    wait_input_empty();
     bios_out(kbc::PORT_COMMAND, cmd);
 }
 
@@ -204,8 +209,7 @@ void system_call(uint16_t ax) {
 bool send_to_keyboard(uint8_t byte) {
     for (int attempt = 0; attempt < LED_ATTEMPTS; attempt++) {
         set_bda_byte(KB_LEDS, uint8_t(bda_byte(KB_LEDS) & ~(L_ACK | L_RESEND)));
-        for (int i = 0; i < 65536 && (bios_in(kbc::PORT_STATUS) & kbc::STAT_IBF); i++) {
-        }
+        wait_input_empty();
         bios_out(kbc::PORT_DATA, byte);
         wait_until([] { return (bda_byte(KB_LEDS) & (L_ACK | L_RESEND)) != 0; }, LED_ANSWER_NS);
         if (bda_byte(KB_LEDS) & L_ACK) return true;
@@ -223,6 +227,7 @@ void update_leds() {
     set_interrupt_flag(true);
     bool ok = send_to_keyboard(KBD_CMD_LEDS) && send_to_keyboard(wanted);
     if (!ok) {
+        wait_input_empty();
         bios_out(kbc::PORT_DATA, KBD_CMD_ENABLE);
     }
     set_interrupt_flag(false);

@@ -247,11 +247,14 @@ void text_scroll_up(int lines, uint8_t attr, int top, int left, int bottom, int 
     flush_mirror();
 }
 
-uint8_t text_char(int row, int col) { return S().cells[row][col].ch; }
-uint8_t text_attr(int row, int col) { return S().cells[row][col].attr; }
+static bool on_screen(int row, int col) { return row >= 0 && row < TEXT_ROWS && col >= 0 && col < TEXT_COLS; }
+
+uint8_t text_char(int row, int col) { return on_screen(row, col) ? S().cells[row][col].ch : CH_BLANK; }
+uint8_t text_attr(int row, int col) { return on_screen(row, col) ? S().cells[row][col].attr : TEXT_ATTR_NORMAL; }
 
 std::string text_row(int row) {
     std::string text;
+    if (!on_screen(row, 0)) return text;
     for (int c = 0; c < TEXT_COLS; c++) text += char(S().cells[row][c].ch);
     size_t end = text.find_last_not_of(char(CH_BLANK));
     text.resize(end == std::string::npos ? 0 : end + 1);

@@ -240,6 +240,20 @@ TEST_F(Bios, WaitingReadAsksTheListenersAgainWhileItWaits) {
     sim::remove_input_listener(id);
 }
 
+TEST_F(Bios, ListenerMayRemoveItselfWhileItRuns) {
+    static int id = 0, calls = 0;
+    calls = 0;
+    id = sim::add_input_listener([] {
+        calls++;
+        sim::remove_input_listener(id);
+        sim::kbd_buffer_store(0x1C0D);
+    });
+    EXPECT_EQ(BIOS_KBD_READ(), 0x1C0D);
+    UINT16 word;
+    EXPECT_EQ(BIOS_KBD_PEEK(&word), 0);
+    EXPECT_EQ(calls, 1);
+}
+
 TEST_F(Bios, ReadWithNothingToFeedTheKeyboardEndsTheRunAfterAMinute) {
     EXPECT_EXIT(
         {
