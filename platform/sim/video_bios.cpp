@@ -10,6 +10,8 @@
 
 #include "platform/gfx/adapters.h"
 #include "platform/pc.h"
+#include "platform/sim/bios_data.h"
+#include "platform/sim/console.h"
 #include "platform/sim/hercules.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/romfont.h"
@@ -19,12 +21,16 @@ namespace sim {
 namespace {
 
 constexpr uint32_t VIDEO_ROM_FIRST = 0xC0000, VIDEO_ROM_LAST = 0xC7FFF;
-constexpr uint16_t BDA_SEG = 0x40;
-constexpr uint16_t BDA_VIDEO_MODE = 0x49;
+constexpr uint8_t INT_VIDEO = 0x10;
+constexpr uint8_t VIDEO_SET_CURSOR = 0x02;  // DH row, DL column
+constexpr uint8_t VIDEO_GET_CURSOR = 0x03;  // DH row, DL column back
+constexpr uint8_t VIDEO_SCROLL_UP = 0x06;   // AL lines, BH attribute, CH,CL to DH,DL
+constexpr uint8_t VIDEO_TELETYPE = 0x0E;    // AL the character
 
 struct VideoBios {
     Display kind = Display::Vga;
     std::vector<uint8_t> rom = std::vector<uint8_t>(VIDEO_ROM_LAST - VIDEO_ROM_FIRST + 1, 0xFF);
+    uint32_t vector = 0;
     int last_graphics_width = 640, last_graphics_height = 480;
 };
 
@@ -43,20 +49,13 @@ Display kind_from_environment() {
     return Display::Vga;
 }
 
-void set_mode_byte(uint8_t mode) { mem_write(linear(BDA_SEG, BDA_VIDEO_MODE), mode); }
+void set_mode_byte(uint8_t mode) { mem_write(linear(bda::SEG, bda::VIDEO_MODE), mode); }
 
-// The registers the service takes and gives back.
-struct VideoRegs {
-    PCREGS &p;
-    uint8_t ah() const { return uint8_t(p.AX >> 8); }
-    uint8_t al() const { return uint8_t(p.AX); }
-    void set_al(uint8_t v) { p.AX = uint16_t((p.AX & 0xFF00) | v); }
-};
-
-void set_mode(VideoRegs r) {
+void set_mode(Regs &r) {
     VideoBios &v = VB();
     uint8_t mode = uint8_t(r.al() & 0x7F);
     bool clear = !(r.al() & 0x80);
+    bool text = mode == MODE_TEXT_80X25 || mode == MODE_MONO_TEXT;
     if (v.kind == Display::Vga) {
         if (mode != MODE_TEXT_80X25 && mode != MODE_EGA_640X350 && mode != MODE_VGA_640X480) return;
         vga_set_mode(mode, clear);
@@ -65,41 +64,53 @@ void set_mode(VideoRegs r) {
         hercules_set_text_mode();
     }
     set_mode_byte(mode);
+    text_set_shown(text);
+    if (text && clear) {
+        text_scroll_up(0, TEXT_ATTR_NORMAL, 0, 0, TEXT_ROWS - 1, TEXT_COLS - 1);
+        text_set_cursor(0, 0);
+    }
 }
 
-void font_info(VideoRegs r) {
-    uint8_t which = uint8_t(r.p.BX >> 8);
+void font_info(Regs &r) {
+    uint8_t which = uint8_t(r.bx >> 8);
     if (which != VIDEO_FONT_8X8_LOW && which != VIDEO_FONT_8X8_HIGH) return;
-    r.p.ES = VIDEO_ROM_SEG;
-    r.p.BP = which == VIDEO_FONT_8X8_LOW ? VIDEO_FONT_LOW_OFF : VIDEO_FONT_HIGH_OFF;
-    r.p.CX = 8;                   // bytes per character
-    r.p.DX = uint16_t((r.p.DX & 0xFF00) | 24); // text rows - 1
+    r.es = VIDEO_ROM_SEG;
+    r.bp = which == VIDEO_FONT_8X8_LOW ? VIDEO_FONT_LOW_OFF : VIDEO_FONT_HIGH_OFF;
+    r.cx = 8;                              // bytes per character
+    r.dx = uint16_t((r.dx & 0xFF00) | 24); // text rows - 1
 }
 
-// Interrupt 0x10. A monochrome card's BIOS knows only mode set and mode query; the
-// EGA/VGA functions leave the registers as they were, which is how callers tell.
-void video_service(PCREGS &regs) {
-    VideoRegs r{regs};
+// Interrupt 0x10. A monochrome card's BIOS knows the mode, cursor and text
+// functions only; the EGA/VGA functions leave the registers as they were, which is
+// how callers tell.
+void video_service() {
+    Regs &r = regs();
     bool ega_bios = VB().kind == Display::Vga;
     switch (r.ah()) {
     case VIDEO_SET_MODE: set_mode(r); break;
+    case VIDEO_SET_CURSOR: text_set_cursor(r.dx >> 8, r.dx & 0xFF); break;
+    case VIDEO_GET_CURSOR: r.dx = uint16_t(text_cursor_row() << 8 | text_cursor_col()); break;
+    case VIDEO_SCROLL_UP:
+        text_scroll_up(r.al(), uint8_t(r.bx >> 8), r.cx >> 8, r.cx & 0xFF, r.dx >> 8, r.dx & 0xFF);
+        break;
+    case VIDEO_TELETYPE: text_put(r.al()); break;
     case VIDEO_GET_MODE:
-        regs.AX = uint16_t(80 << 8 | mem_read(linear(BDA_SEG, BDA_VIDEO_MODE)));
-        regs.BX &= 0x00FF;
+        r.ax = uint16_t(80 << 8 | mem_read(linear(bda::SEG, bda::VIDEO_MODE)));
+        r.bx &= 0x00FF;
         break;
     case VIDEO_FONT:
         if (ega_bios && r.al() == VIDEO_FONT_INFO) font_info(r);
         break;
     case VIDEO_ALT_SELECT:
-        if (ega_bios && (regs.BX & 0xFF) == VIDEO_EGA_INFO) {
-            regs.BX = 0x0003;     // colour, 256 KiB of display memory
-            regs.CX = 0x0009;     // feature bits 0, switches: enhanced colour display
+        if (ega_bios && (r.bx & 0xFF) == VIDEO_EGA_INFO) {
+            r.bx = 0x0003; // colour, 256 KiB of display memory
+            r.cx = 0x0009; // feature bits 0, switches: enhanced colour display
         }
         break;
     case VIDEO_DISPLAY_COMBINATION:
         if (ega_bios && r.al() == 0) {
             r.set_al(VIDEO_DISPLAY_COMBINATION);
-            regs.BX = DCC_VGA_COLOR; // active: VGA colour; no second display
+            r.bx = DCC_VGA_COLOR; // active: VGA colour; no second display
         }
         break;
     default: break;
@@ -126,6 +137,7 @@ void reset() {
     put_font(ram() + linear(ROM_FONT_SEG, SYSTEM_FONT_HIGH_OFF), 128);
     set_vector(VECTOR_FONT_HIGH, uint32_t(ROM_FONT_SEG) << 16 | SYSTEM_FONT_HIGH_OFF);
     set_mode_byte(v.kind == Display::Vga ? MODE_TEXT_80X25 : MODE_MONO_TEXT);
+    set_vector(INT_VIDEO, v.vector);
 }
 
 uint8_t rom_read(uint32_t addr) {
@@ -135,8 +147,6 @@ uint8_t rom_read(uint32_t addr) {
 
 } // namespace
 
-void video_call(PCREGS &r) { video_service(r); }
-
 void video_install() {
     static bool installed = false;
     if (installed) return;
@@ -144,6 +154,7 @@ void video_install() {
     vga_install();
     hercules_install();
     map_memory(VIDEO_ROM_FIRST, VIDEO_ROM_LAST, {rom_read, [](uint32_t, uint8_t) {}});
+    VB().vector = register_bios_handler(video_service, "bios.video");
     on_reset(reset);
 }
 
@@ -175,9 +186,22 @@ double screen_refresh_hz() { return hercules_graphics() ? 50.0 : 60.0; }
 
 } // namespace sim
 
-// ---- pc.h: the video BIOS call -------------------------------------------------------
+// ---- pc.h: the video BIOS call, through the vector -----------------------------------
 
 void BIOS_VIDEO(PCREGS *R) {
     sim::spend_call();
-    sim::video_call(*R);
+    sim::Regs &r = sim::regs();
+    r.ax = R->AX;
+    r.bx = R->BX;
+    r.cx = R->CX;
+    r.dx = R->DX;
+    r.es = R->ES;
+    r.bp = R->BP;
+    sim::software_interrupt(sim::INT_VIDEO);
+    R->AX = r.ax;
+    R->BX = r.bx;
+    R->CX = r.cx;
+    R->DX = r.dx;
+    R->ES = r.es;
+    R->BP = r.bp;
 }

@@ -4,6 +4,7 @@
 //     vga       an EGA/VGA colour adapter with its BIOS: modes 0x03 and 0x12 (and
 //               EGA's 0x10), EGA information (12h/10h), display combination (1A00h),
 //               the 8 x 8 font (1130h, BH = 3 and 4) in its ROM at C000
+//   every card: cursor, scroll and teletype (02h, 03h, 06h, 0Eh) on the text screen
 //     hercules  a Hercules graphics card: a monochrome adapter to the BIOS (mode 7
 //               only, none of the EGA/VGA functions), found through its ports
 //     none      a plain monochrome display adapter: no graphics at all
@@ -13,13 +14,11 @@
 
 #include <cstdint>
 
-#include "platform/pc.h"
 #include "platform/sim/screen.h"
 
 namespace sim {
 
 void video_install();          // the adapters, the interrupt 0x10 service, the reset hook (once)
-void video_call(PCREGS &r);    // interrupt 0x10 with these registers
 
 constexpr uint16_t VIDEO_ROM_SEG = 0xC000;
 constexpr uint16_t VIDEO_FONT_LOW_OFF = 0x3000;  // 8 x 8 characters 0..127

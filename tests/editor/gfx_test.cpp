@@ -5,6 +5,7 @@
 
 #include "platform/gfx/adapters.h"
 #include "platform/gfx/gfx.h"
+#include "platform/sim/console.h"
 #include "platform/sim/romfont.h"
 #include "platform/sim/video_bios.h"
 #include "tests/editor/displaytest.h"
@@ -110,6 +111,31 @@ TEST_F(Gfx, VideoBiosAnswersOnlyOnTheColourAdapter) {
         EXPECT_EQ(r.ES, colour ? sim::VIDEO_ROM_SEG : 0);
         if (colour) EXPECT_EQ(r.BP, sim::VIDEO_FONT_LOW_OFF);
     }
+}
+
+TEST_F(Gfx, TextFunctionsOfTheVideoBiosWorkOnTheTextScreen) {
+    kbtest::boot_display("vga");
+    DOS_PUTS("left over");
+    PCREGS r{};
+    r.AX = 0x0003; // mode 3 clears the text screen
+    BIOS_VIDEO(&r);
+    EXPECT_EQ(sim::text_row(0), "");
+    r = PCREGS{};
+    r.AX = 0x0200;
+    r.DX = 0x0305; // row 3, column 5
+    BIOS_VIDEO(&r);
+    DOS_PUTS("here");
+    EXPECT_EQ(sim::text_row(3), "     here");
+    r = PCREGS{};
+    r.AX = 0x0300;
+    BIOS_VIDEO(&r);
+    EXPECT_EQ(r.DX, 0x0309);
+    r = PCREGS{};
+    r.AX = 0x0600;
+    r.BX = 0x0700;
+    r.DX = 0x184F; // the whole screen
+    BIOS_VIDEO(&r);
+    EXPECT_EQ(sim::text_row(3), "");
 }
 
 TEST_F(Gfx, BothHalvesOfTheRomFontAreWhereTheBiosAndVector1FSay) {
