@@ -15,8 +15,6 @@ using namespace kbtest;
 
 namespace {
 
-std::string hex2(int v) { return hex_text({uint8_t(v)}); }
-
 struct RunResult {
     INT16 result;
     double seconds;
@@ -107,10 +105,7 @@ TEST_F(FaultTest, KeyThreeRefusedForGood) {
                            hex2(FKYCODE[1]) + " " + hex2(KEYATRI[1]) + " F4";
     expected += " EA " + m3 + " " + m3 + " " + m3 + " F4";
     for (int i = 0; i < 4; i++) expected += " FF EA EA " + m3 + " " + m3 + " " + m3 + " F4";
-    expected += " EA 81 E8 01 00 F4";
-    for (int p = 1; p <= 6; p++)
-        expected += " EB " + hex2(p) + " " + hex2(LKYCODE[p - 1]) + " " + hex2(LKEYATRI[p - 1]) + " F4";
-    expected += " FF";
+    expected += " EA 81 E8 01 00 F4" + lock_commands() + " FF";
     EXPECT_EQ(received_text(), expected);
 
     // keys 1 and 2, the delay and the six positions, nothing of key 3 or later

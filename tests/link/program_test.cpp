@@ -15,17 +15,8 @@ using namespace kbtest;
 
 namespace {
 
-std::string hex2(int v) { return hex_text({uint8_t(v)}); }
-
 std::string key_command(int i) {
     return "EA " + hex2(KBCFG->MATRIXTBL[i]) + " E9 " + hex2(FKYCODE[i]) + " " + hex2(KEYATRI[i]) + " F4";
-}
-
-std::string lock_commands() {
-    std::string out;
-    for (int p = 1; p <= 6; p++)
-        out += " EB " + hex2(p) + " " + hex2(LKYCODE[p - 1]) + " " + hex2(LKEYATRI[p - 1]) + " F4";
-    return out;
 }
 
 // The stream of the model as it is, for a layout of code and null keys only.

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "link/kbdlink.h"
+#include "model/layout.h"
 #include "platform/sim/console.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/progkbd.h"
@@ -28,6 +29,15 @@ std::string hex_text(const std::vector<uint8_t> &bytes) {
         if (!out.empty()) out += ' ';
         out += b;
     }
+    return out;
+}
+
+std::string hex2(int v) { return hex_text({uint8_t(v)}); }
+
+std::string lock_commands() {
+    std::string out;
+    for (int p = 1; p <= LOCK_POSITIONS; p++)
+        out += " EB " + hex2(p) + " " + hex2(LKYCODE[p - 1]) + " " + hex2(LKEYATRI[p - 1]) + " F4";
     return out;
 }
 

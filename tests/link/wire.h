@@ -14,6 +14,10 @@ namespace kbtest {
 // "EA 00 E9" -> {0xEA, 0x00, 0xE9}
 std::vector<uint8_t> hex_bytes(const std::string &text);
 std::string hex_text(const std::vector<uint8_t> &bytes);
+std::string hex2(int v); // one byte: "0A"
+
+// The six key-lock commands of the model's key-lock arrays, each " EB P CC AA F4".
+std::string lock_commands();
 
 // The wire since power-on as tokens: "<EA >FA <00 >FA ..." ("<" to the keyboard).
 std::string wire_tokens();
