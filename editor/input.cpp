@@ -1,0 +1,69 @@
+/* The text field and the emptying of the keyboard buffer. */
+#include "editor/input.h"
+
+#include "editor/draw.h"
+#include "platform/gfx/gfx.h"
+#include "platform/pc.h"
+
+#define FIELD_COLOR 0x70     /* light grey */
+#define CHAR_W 8             /* the width of "W" in the 8 x 8 font ... */
+#define CHAR_H 8             /* ... and the height of "H": the underline runs just below */
+#define LINE_NORMAL 0
+#define LINE_XOR 1
+#define CH_BACKSPACE 8
+#define CH_ENTER 13
+#define CH_ESC 27
+#define CH_EXTENDED 0        /* an extended key: a second byte follows */
+#define FIRST_TAKEN 0x20
+#define LAST_TAKEN 0x7D
+
+/* The underline under character place X, drawn in MODE. */
+static void UNDERLINE(INT16 X, INT16 Y, INT16 MODE) { CUR_GO(X, (INT16)(X + CHAR_W), (INT16)(Y + CHAR_H), MODE); }
+
+static UINT8 WAIT_CHAR(void) {
+    while (!DOS_KBHIT()) {
+    }
+    return DOS_GETCH();
+}
+
+INT16 GGETS(INT16 X, INT16 Y, char *STR, INT16 LEN) {
+    INT16 N = 0;
+    GFX_SETCOLOR(15);
+    CHGCOLOR(FIELD_COLOR);
+    BLANK(X, Y, LEN);
+    UNDERLINE(X, Y, LINE_NORMAL);
+    for (;;) {
+        UINT8 C = WAIT_CHAR();
+        INT16 AT = (INT16)(X + CHAR_W * N);
+        if (C == CH_ENTER || C == CH_ESC) {
+            UNDERLINE(AT, Y, LINE_XOR);
+            return C == CH_ENTER ? N : -1;
+        }
+        if (C == CH_EXTENDED) {
+            WAIT_CHAR();
+        } else if (C == CH_BACKSPACE) {
+            if (N > 0) {
+                UNDERLINE(AT, Y, LINE_XOR);
+                N--;
+                ERASE((INT16)(X + CHAR_W * N), Y);
+                UNDERLINE((INT16)(X + CHAR_W * N), Y, LINE_NORMAL);
+                STR[N] = 0;
+            }
+        } else if (C >= FIRST_TAKEN && C <= LAST_TAKEN && N < LEN) {
+            char ONE[2];
+            STR[N] = (char)C;
+            STR[N + 1] = 0;
+            UNDERLINE(AT, Y, LINE_XOR);
+            ONE[0] = (char)C;
+            ONE[1] = 0;
+            GFX_OUTTEXTXY(AT, Y, ONE);
+            N++;
+            UNDERLINE((INT16)(AT + CHAR_W), Y, LINE_NORMAL);
+        }
+    }
+}
+
+void CLEAR_KBUF(void) {
+    UINT16 WORD;
+    while (BIOS_KBD_PEEK(&WORD)) BIOS_KBD_READ();
+}

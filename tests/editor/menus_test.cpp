@@ -1,0 +1,366 @@
+// The menus, the grid cursor and SELECT_WHICH, driven through the BIOS keyboard
+// buffer on both displays and in all five builds.
+#include <string>
+#include <vector>
+
+#include "editor/menus.h"
+#include "tests/editor/editortest.h"
+
+namespace {
+
+using namespace kbtest;
+
+struct Build {
+    const KBCONFIG *cfg;
+    const char *display;
+};
+
+std::vector<Build> all_builds() {
+    std::vector<Build> b;
+    for (const KBCONFIG *cfg : all_configs())
+        for (const char *d : {"vga", "hercules"}) b.push_back({cfg, d});
+    return b;
+}
+
+std::string build_name(const ::testing::TestParamInfo<Build> &info) {
+    return std::string(info.param.cfg->NAME) + "_" + info.param.display;
+}
+
+class Menus : public EditorTest, public ::testing::WithParamInterface<Build> {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        editor_screen(GetParam().cfg, GetParam().display);
+        initial = screen();
+    }
+    Area initial;
+};
+
+// ---- the grid cursor -----------------------------------------------------------------------
+
+// Column and row counted from the end when negative (-1: the last).
+struct Move {
+    const char *name;
+    std::vector<uint16_t> keys;
+    int col, row;
+};
+
+const Move MOVES[] = {
+    {"up_and_left_on_key_1", {K_UP, K_LEFT}, 0, 0},
+    {"right_stops_at_the_row_end", std::vector<uint16_t>(25, K_RIGHT), -1, 0},
+    {"down_stops_at_the_last_row", std::vector<uint16_t>(10, K_DOWN), 0, -1},
+    {"end_is_the_last_key", {K_END}, -1, -1},
+    {"home_after_end", {K_END, K_HOME}, 0, 0},
+    {"left_does_not_wrap_to_the_row_above", {K_DOWN, K_LEFT}, 0, 1},
+    {"up_from_the_first_column", {K_DOWN, K_DOWN, K_UP}, 0, 1},
+    {"right_does_not_wrap_to_the_next_row", {K_END, K_UP, K_RIGHT}, -1, -2},
+    {"grey_cursor_keys", {K_RIGHT | GREY, K_DOWN | GREY, K_RIGHT | GREY, K_LEFT | GREY}, 1, 1},
+    {"grey_home_and_end", {K_END | GREY, K_LEFT, K_HOME | GREY, K_RIGHT}, 1, 0},
+    {"other_keys_do_nothing", {ch('a'), 0x3B00 /* F1 */, K_TAB, K_RIGHT}, 1, 0},
+};
+
+TEST_P(Menus, CursorKeysMoveTheGridCursorWithinTheGrid) {
+    for (const Move &m : MOVES) {
+        SCOPED_TRACE(m.name);
+        INIT_MENUS();
+        KeyFeed feed;
+        for (uint16_t k : m.keys) feed.keys({k});
+        feed.keys({K_ESC});
+        EXPECT_EQ(SELECT_WHICH(), 27);
+        EXPECT_EQ(CURX, m.col < 0 ? XMAX + m.col : m.col);
+        EXPECT_EQ(CURY, m.row < 0 ? YMAX + m.row : m.row);
+        EXPECT_EQ(LLASTX, X1 + CURX * XOFF);
+        EXPECT_EQ(LLASTY, Y1 + CURY * YOFF);
+        EXPECT_EQ(LASTX, LLASTX);
+        EXPECT_EQ(LASTY, LLASTY);
+        // The cells the cursor passed are clean again, the last one too.
+        EXPECT_TRUE(screen() == initial);
+    }
+}
+
+TEST_P(Menus, EnterAndEscReturnWithoutHighlight) {
+    for (uint16_t key : {K_ENTER, uint16_t(0xE00D) /* keypad Enter */, K_ESC}) {
+        KeyFeed feed;
+        feed.keys({K_DOWN, key});
+        EXPECT_EQ(SELECT_WHICH(), (key & 0xFF) == 0x1B ? 27 : 13);
+        EXPECT_TRUE(screen() == initial);
+    }
+}
+
+TEST_P(Menus, TheCurrentCellIsShownInvertedWhileWaiting) {
+    Area clean0 = cell(0, 0), clean1 = cell(1, 0);
+    KeyFeed feed;
+    feed.probe([&] { EXPECT_TRUE(cell(0, 0) == inverted(clean0)); })
+        .keys({K_RIGHT})
+        .probe([&] {
+            EXPECT_TRUE(cell(1, 0) == inverted(clean1));
+            // key 1 clean again, but for its right edge, which key 2's cell shares
+            Area got = cell(0, 0);
+            for (int y = 0; y <= YOFF; y++)
+                for (int x = 0; x < XOFF; x++) {
+                    size_t i = size_t(y * (XOFF + 1) + x);
+                    ASSERT_EQ(got.values[i], clean0.values[i]) << x << "," << y;
+                }
+        })
+        .keys({K_ESC});
+    EXPECT_EQ(SELECT_WHICH(), 27);
+    EXPECT_TRUE(feed.used_up());
+}
+
+TEST_P(Menus, IncCurrentStepsRowByRowAndStopsOnTheLastRow) {
+    const struct {
+        int col, row, want_col, want_row;
+    } steps[] = {{0, 0, 1, 0}, {-1, 0, 0, 1}, {-1, -2, 0, -1}, {-1, -1, 0, -1}, {3, -1, 4, -1}};
+    for (auto &s : steps) {
+        CURX = INT16(s.col < 0 ? XMAX + s.col : s.col);
+        CURY = INT16(s.row < 0 ? YMAX + s.row : s.row);
+        INC_CURRENT();
+        EXPECT_EQ(CURX, s.want_col < 0 ? XMAX + s.want_col : s.want_col);
+        EXPECT_EQ(CURY, s.want_row < 0 ? YMAX + s.want_row : s.want_row);
+        EXPECT_EQ(LLASTX, X1 + CURX * XOFF);
+        EXPECT_EQ(LLASTY, Y1 + CURY * YOFF);
+    }
+    EXPECT_TRUE(screen() == initial); // nothing drawn
+}
+
+// ---- the menus ---------------------------------------------------------------------------
+
+// Item J (1-based) of the File menu or the Edit menu: its text place.
+int item_x(bool file) { return file ? 36 : 188; }
+int item_y(int j) { return 17 + 8 * (j - 1); }
+
+// The item's bar: light grey on a colour display or inverted on Hercules when the
+// item is highlighted, the background when it is plain. The bar starts at the
+// character column that holds the text's x, 4 pixels before the text: those pixels
+// show the bar alone.
+bool item_bar_is(bool file, int j, int value) {
+    for (int y = item_y(j); y < item_y(j) + 8; y++)
+        for (int x = item_x(file) - 4; x < item_x(file); x++)
+            if (pixel(x, y) != value) return false;
+    return true;
+}
+
+bool item_lit(bool file, int j) { return item_bar_is(file, j, on_hercules() ? 1 : 7); }
+bool item_plain(bool file, int j) { return item_bar_is(file, j, 0); }
+
+TEST_P(Menus, AltFOpensTheFileMenuWithItem1Highlighted) {
+    Area clean0 = cell(0, 0);
+    KeyFeed feed;
+    feed.keys({K_ALT_F})
+        .probe([&] {
+            EXPECT_EQ(INFILEBLOCK, 1);
+            EXPECT_EQ(INEDITBLOCK, 0);
+            EXPECT_EQ(LASTITEM, 1);
+            EXPECT_TRUE(item_lit(true, 1));
+            for (int j = 2; j <= 5; j++) EXPECT_TRUE(item_plain(true, j)) << j;
+            if (!on_hercules()) {
+                EXPECT_EQ(read_line(36, 17, 18), "Open        ALT-O");
+                EXPECT_EQ(pixel(28, 13), 14); // the yellow frame's corners
+                EXPECT_EQ(pixel(180, 61), 14);
+            }
+            EXPECT_EQ(read_line(36, 49, 18), "Quit        ALT-X");
+            EXPECT_TRUE(cell(0, 0) == clean0); // the grid cursor is not highlighted
+        })
+        .keys({K_ESC, K_ESC});
+    EXPECT_EQ(SELECT_WHICH(), 27);
+    EXPECT_TRUE(feed.used_up());
+}
+
+TEST_P(Menus, UpAndDownMoveTheHighlightWithoutWrapping) {
+    KeyFeed feed;
+    feed.keys({K_ALT_F, K_UP})
+        .probe([&] {
+            EXPECT_EQ(LASTITEM, 1);
+            EXPECT_TRUE(item_lit(true, 1));
+        })
+        .keys({K_DOWN})
+        .probe([&] {
+            EXPECT_EQ(LASTITEM, 2);
+            EXPECT_TRUE(item_plain(true, 1));
+            EXPECT_TRUE(item_lit(true, 2));
+        })
+        .keys({K_DOWN, K_DOWN | GREY, K_DOWN, K_DOWN, K_DOWN, K_LEFT, K_RIGHT})
+        .probe([&] {
+            EXPECT_EQ(LASTITEM, 5);
+            EXPECT_TRUE(item_lit(true, 5));
+            for (int j = 1; j <= 4; j++) EXPECT_TRUE(item_plain(true, j)) << j;
+            EXPECT_EQ(CURX, 0); // Left and Right did not reach the grid
+        })
+        .keys({K_ALT_E});
+    for (int i = 0; i < 9; i++) feed.keys({K_DOWN});
+    feed.probe([&] {
+            EXPECT_EQ(LASTITEM, 7);
+            EXPECT_TRUE(item_lit(false, 7));
+        })
+        .keys({K_UP | GREY})
+        .probe([&] { EXPECT_EQ(LASTITEM, 6); })
+        .keys({K_ENTER});
+    EXPECT_EQ(SELECT_WHICH(), 6);
+    EXPECT_EQ(INEDITBLOCK, 1); // Enter leaves the menu open for its command
+    EXPECT_TRUE(item_lit(false, 6));
+    CLEAR_LAST();
+    EXPECT_EQ(INEDITBLOCK, 0);
+    EXPECT_TRUE(screen() == initial);
+}
+
+TEST_P(Menus, AltEAndAltFExchangeTheMenus) {
+    KeyFeed feed;
+    feed.keys({K_ALT_F, K_DOWN, K_ALT_E})
+        .probe([&] {
+            EXPECT_EQ(INFILEBLOCK, 0);
+            EXPECT_EQ(INEDITBLOCK, 1);
+            EXPECT_EQ(LASTITEM, 1);
+            EXPECT_TRUE(item_lit(false, 1));
+            // the File menu is gone where the Edit menu does not cover it
+            for (int y = 13; y <= 69; y++)
+                for (int x = 24; x < 180; x++) ASSERT_EQ(pixel(x, y), 0) << x << "," << y;
+            EXPECT_EQ(read_line(188, 65, 26), "Null Key define     ALT_N");
+        })
+        .keys({K_DOWN, K_ALT_E})
+        .probe([&] {
+            EXPECT_EQ(LASTITEM, 1); // a repeated ALT-E starts again at item 1
+            EXPECT_TRUE(item_lit(false, 1));
+            EXPECT_TRUE(item_plain(false, 2));
+        })
+        .keys({K_ALT_F})
+        .probe([&] {
+            EXPECT_EQ(INFILEBLOCK, 1);
+            EXPECT_EQ(INEDITBLOCK, 0);
+            EXPECT_TRUE(item_lit(true, 1));
+            for (int y = 13; y <= 85; y++)
+                for (int x = 184; x < 420; x++) ASSERT_EQ(pixel(x, y), 0) << x << "," << y;
+        })
+        .keys({K_ESC})
+        .probe([&] {
+            EXPECT_EQ(INFILEBLOCK, 0);
+            EXPECT_EQ(INEDITBLOCK, 0);
+        })
+        .keys({K_ESC});
+    EXPECT_EQ(SELECT_WHICH(), 27);
+    EXPECT_TRUE(feed.used_up());
+    EXPECT_TRUE(screen() == initial);
+}
+
+TEST_P(Menus, EscClosesTheMenuAndHighlightsTheCursorAgain) {
+    Area clean0 = cell(0, 0);
+    KeyFeed feed;
+    feed.keys({K_ALT_E, K_DOWN, K_ESC})
+        .probe([&] {
+            EXPECT_EQ(INEDITBLOCK, 0);
+            EXPECT_TRUE(cell(0, 0) == inverted(clean0));
+            Area top = grab(0, 0, screen_w() - 1, Y1 - 1), want = initial;
+            want.values.resize(top.values.size());
+            EXPECT_TRUE(top.values == want.values); // the menu is gone, the bar stays
+        })
+        .keys({K_RIGHT, K_ESC});
+    EXPECT_EQ(SELECT_WHICH(), 27);
+    EXPECT_EQ(CURX, 1); // back in grid mode
+}
+
+// ---- shortcuts --------------------------------------------------------------------------
+
+const struct {
+    uint16_t key;
+    int letter;
+} SHORTCUTS[] = {{K_ALT_C, 'C'}, {K_ALT_K, 'K'}, {K_ALT_L, 'L'}, {K_ALT_N, 'N'}, {K_ALT_O, 'O'}, {K_ALT_P, 'P'},
+                 {K_ALT_S, 'S'}, {K_ALT_T, 'T'}, {K_ALT_U, 'U'}, {K_ALT_Y, 'Y'}};
+
+TEST_P(Menus, ShortcutsReturnTheirLetterWithoutHighlight) {
+    for (auto &s : SHORTCUTS) {
+        SCOPED_TRACE(s.letter);
+        KeyFeed feed;
+        feed.keys({s.key});
+        EXPECT_EQ(SELECT_WHICH(), s.letter);
+        EXPECT_TRUE(screen() == initial);
+    }
+}
+
+TEST_P(Menus, AShortcutClosesTheOpenMenuBeforeItsCommand) {
+    for (auto &s : SHORTCUTS) {
+        SCOPED_TRACE(s.letter);
+        KeyFeed feed;
+        feed.keys({s.letter % 2 ? K_ALT_F : K_ALT_E, K_DOWN, s.key});
+        EXPECT_EQ(SELECT_WHICH(), s.letter);
+        EXPECT_EQ(INFILEBLOCK, 0);
+        EXPECT_EQ(INEDITBLOCK, 0);
+        EXPECT_TRUE(screen() == initial);
+    }
+}
+
+TEST_P(Menus, AltXReturnsAtOnceAndLeavesAnOpenMenu) {
+    KeyFeed feed;
+    feed.keys({K_ALT_X});
+    EXPECT_EQ(SELECT_WHICH(), 'X');
+    feed.keys({K_ALT_F, K_DOWN, K_ALT_X});
+    EXPECT_EQ(SELECT_WHICH(), 'X');
+    EXPECT_EQ(INFILEBLOCK, 1);
+    EXPECT_TRUE(item_lit(true, 2));
+}
+
+TEST_P(Menus, ChoosingAKeyIgnoresMenusAndEveryShortcutAltXIncluded) {
+    IN_SELECT_KEY = 1;
+    KeyFeed feed;
+    feed.keys({K_ALT_F, K_ALT_E, K_ALT_X});
+    for (auto &s : SHORTCUTS) feed.keys({s.key});
+    feed.probe([&] {
+            EXPECT_EQ(INFILEBLOCK, 0);
+            EXPECT_EQ(INEDITBLOCK, 0);
+        })
+        .keys({K_RIGHT, K_ENTER});
+    EXPECT_EQ(SELECT_WHICH(), 13);
+    EXPECT_EQ(CURX, 1);
+    EXPECT_TRUE(screen() == initial);
+}
+
+TEST_P(Menus, ChoosingAKeyFromTheEditMenuMovesTheGridCursor) {
+    DRAW_EDIT();
+    INEDITBLOCK = 1;
+    LASTITEM = 4;
+    REVERSE(4);
+    IN_SELECT_KEY = 1;
+    KeyFeed feed;
+    feed.keys({K_DOWN, K_RIGHT, K_UP | GREY, K_DOWN, K_ESC});
+    EXPECT_EQ(SELECT_WHICH(), 27);
+    EXPECT_EQ(CURX, 1);
+    EXPECT_EQ(CURY, 1);
+    EXPECT_EQ(LASTITEM, 4); // the menu's highlight did not move
+    EXPECT_TRUE(item_lit(false, 4));
+}
+
+// ---- the key string of the current key ----------------------------------------------------
+
+TEST_P(Menus, TheLowerStatusLineShowsTheKeyStringOfTheCurrentKey) {
+    FKYCODE[1] = 0;
+    KEYATRI[1] = 2; // key number 2 uses its own slot
+    snprintf(KREALSTR[1], REALSTR_SIZE, "%s", "S^aS^BREAK");
+    FKYCODE[2] = 0;
+    KEYATRI[2] = NULLKEY_ATRI;
+    std::string long_text(79, 'w');
+    FKYCODE[3] = 0;
+    KEYATRI[3] = 4;
+    snprintf(KREALSTR[3], REALSTR_SIZE, "%s", long_text.c_str());
+    KeyFeed feed;
+    feed.keys({K_RIGHT})
+        .probe([&] {
+            EXPECT_EQ(read_line(0, Y1 - 10), "Key String = S^aS^BREAK");
+            if (!on_hercules()) EXPECT_EQ(bar_length(0, Y1 - 10, 7), 23);
+        })
+        .keys({K_RIGHT})
+        .probe([&] { EXPECT_EQ(read_line(0, Y1 - 10), ""); }) // a null key shows nothing
+        .keys({K_RIGHT})
+        .probe([&] {
+            // "Key String = " and the text, cut to the 79 characters a line holds
+            std::string want = "Key String = " + std::string(66, 'w');
+            EXPECT_EQ(read_line(0, Y1 - 10, 80), want);
+            if (!on_hercules()) EXPECT_EQ(bar_length(0, Y1 - 10, 7), 79);
+            EXPECT_EQ(std::string(REALSTR), want);
+        })
+        .keys({K_RIGHT})
+        .probe([&] { EXPECT_EQ(read_line(0, Y1 - 10, 80), ""); }) // a code key shows nothing
+        .keys({K_ESC});
+    EXPECT_EQ(SELECT_WHICH(), 27);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllBuilds, Menus, ::testing::ValuesIn(all_builds()), build_name);
+
+} // namespace
