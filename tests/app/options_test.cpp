@@ -97,15 +97,19 @@ using BatchRoad = KeyboardTest;
 TEST_F(BatchRoad, ArgumentsAfterTheBatchOptionAreNotRead) {
     keyboard({});
     ASSERT_EQ(WRITE_KEY("a.cod"), 0);
+    std::string shown;
+    capture_console(&shown);
     EXPECT_EQ(run_main({"-repeat", "-PROGRAM=a.cod"}), EXIT_PROGRAM_OK);
     EXPECT_EQ(sim::progkbd_options(), 0x08);
 
     keyboard({});
+    capture_console(&shown);
     EXPECT_EQ(run_main({"-PROGRAM=a.cod", "-repeat"}), EXIT_PROGRAM_OK);
     EXPECT_EQ(sim::progkbd_options(), 0x0A);
     EXPECT_EQ(REPEAT, 0);
 
     keyboard({});
+    capture_console(&shown);
     EXPECT_EQ(run_main({"-program=a.cod", "-delay=9"}), EXIT_PROGRAM_OK);
     EXPECT_EQ(sim::progkbd_delay(), 0x01);
 }
@@ -113,9 +117,32 @@ TEST_F(BatchRoad, ArgumentsAfterTheBatchOptionAreNotRead) {
 TEST_F(BatchRoad, OptionsReachTheKeyboard) {
     keyboard({});
     ASSERT_EQ(WRITE_KEY("a.cod"), 0);
+    std::string shown;
+    capture_console(&shown);
     EXPECT_EQ(run_main({"-repeat", "-noclick", "-NOKB", "-MODEKEY", "-delay=300", "-PROGRAM=a.cod"}), 0);
+    EXPECT_NE(shown.find("Program OK      "), std::string::npos) << shown;
     EXPECT_EQ(sim::progkbd_options(), 0x11);
     EXPECT_EQ(sim::progkbd_delay(), 0x2C);
+}
+
+// The 78-key build limits the delay only when the editor starts; the batch road
+// sends the low byte of whatever was given.
+TEST_F(BatchRoad, SeventyEightKeyBuildSendsTheBatchDelayUnchanged) {
+    const struct {
+        const char *arg;
+        uint8_t sent;
+        INT16 kept;
+    } cases[] = {{"-delay=12", 12, 12}, {"-delay=266", 10, 266}};
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.arg);
+        keyboard({}, &CONFIG_K78C);
+        ASSERT_EQ(WRITE_KEY("k78.cod"), 0);
+        std::string shown;
+        capture_console(&shown);
+        EXPECT_EQ(run_main({c.arg, "-PROGRAM=k78.cod"}), EXIT_PROGRAM_OK);
+        EXPECT_EQ(sim::progkbd_delay(), c.sent);
+        EXPECT_EQ(KDELAY, c.kept);
+    }
 }
 
 struct Missing {
