@@ -1,0 +1,369 @@
+// The file commands: open, save, save as, the listing and the save question, with
+// their messages, the name buffer's memory and the failures that must not lose work.
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editor/menus.h"
+#include "model/codefile.h"
+#include "model/layout.h"
+#include "platform/sim/machine.h"
+#include "tests/editor/editortest.h"
+#include "tools/filecmds.h"
+#include "tools/listing.h"
+
+namespace {
+
+using namespace kbtest;
+
+constexpr int UPPER = 106 - 18, LOWER = 106 - 10;
+const std::string QUESTION = "You have make some change , Do you want to Save ? Y/n";
+
+class FileCmds : public EditorTest, public ::testing::WithParamInterface<const char *> {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        editor_screen(&CONFIG_K128C, GetParam());
+        INIT_FILECMDS();
+    }
+    // What the lower and the upper status line show half way through the next
+    // one-second message.
+    void watch_message() {
+        lower_seen = upper_seen = "(no message)";
+        sim::schedule(sim::now() + 500 * sim::MS, [this] {
+            lower_seen = read_line(0, LOWER);
+            upper_seen = read_line(0, UPPER);
+        });
+    }
+    static bool lines_blank() { return read_line(0, LOWER, 80).empty() && read_line(0, UPPER, 80).empty(); }
+    std::string lower_seen, upper_seen;
+};
+
+// A code file NAME whose key number 1 is called SYMBOL, the layout in memory as it was.
+void write_layout_file(const std::string &name, const char *symbol) {
+    char old[SYMBOL_SIZE];
+    memcpy(old, SYMBL[0], SYMBOL_SIZE);
+    snprintf(SYMBL[0], SYMBOL_SIZE, "%s", symbol);
+    ASSERT_EQ(WRITE_KEY(name.c_str()), 0);
+    memcpy(SYMBL[0], old, SYMBOL_SIZE);
+}
+
+std::string code_file_of_layout() {
+    EXPECT_EQ(WRITE_KEY("layout.ref"), 0);
+    std::string bytes = read_file("layout.ref");
+    std::remove("layout.ref");
+    return bytes;
+}
+
+// ---- save -------------------------------------------------------------------------------
+
+TEST_P(FileCmds, SaveWritesTheLayoutToFilenameAndClearsHasEdit) {
+    HAS_EDIT = 1;
+    SYMBL[5][0] = 'Q';
+    std::string want = code_file_of_layout();
+    watch_message();
+    EXPECT_EQ(DO_SAVE(), 0);
+    EXPECT_EQ(lower_seen, "Save key code at k128.cod");
+    EXPECT_TRUE(read_file("k128.cod") == want);
+    EXPECT_EQ(HAS_EDIT, 0);
+    EXPECT_TRUE(lines_blank());
+}
+
+TEST_P(FileCmds, AFailedSaveSaysSoWritesNothingAndKeepsHasEdit) {
+    HAS_EDIT = 1;
+    snprintf(FILENAME, sizeof FILENAME, "%s", "nodir/k128.cod");
+    watch_message();
+    EXPECT_EQ(DO_SAVE(), -1);
+    EXPECT_EQ(lower_seen, "Save key code at nodir/k128.cod failed !");
+    EXPECT_EQ(HAS_EDIT, 1);
+    EXPECT_FALSE(file_exists("nodir"));
+    EXPECT_STREQ(FILENAME, "nodir/k128.cod");
+    EXPECT_TRUE(lines_blank());
+}
+
+TEST_P(FileCmds, AFailedSaveLeavesTheOldFileAsItWas) {
+    write_layout_file("k128.cod", "OLD");
+    std::string before = read_file("k128.cod");
+    mkdir("KBPROG.$$$", 0755); // the new layout's work file cannot be created
+    HAS_EDIT = 1;
+    EXPECT_EQ(DO_SAVE(), -1);
+    EXPECT_TRUE(read_file("k128.cod") == before);
+    EXPECT_EQ(HAS_EDIT, 1);
+}
+
+// ---- save as ------------------------------------------------------------------------------
+
+TEST_P(FileCmds, SaveAsWritesTheNewNameAndMakesItCurrent) {
+    HAS_EDIT = 1;
+    std::string want = code_file_of_layout();
+    KeyFeed feed;
+    feed.probe([&] { EXPECT_EQ(read_line(0, LOWER), "File name ="); }).text("new.cod").keys({K_ENTER});
+    DO_SAVEAS();
+    EXPECT_TRUE(feed.used_up());
+    EXPECT_TRUE(read_file("new.cod") == want);
+    EXPECT_FALSE(file_exists("k128.cod"));
+    EXPECT_STREQ(FILENAME, "new.cod");
+    EXPECT_EQ(HAS_EDIT, 0);
+    EXPECT_TRUE(lines_blank());
+}
+
+TEST_P(FileCmds, SaveAsCancelledWithEscChangesNothing) {
+    HAS_EDIT = 1;
+    KeyFeed feed;
+    feed.text("new.cod").keys({K_ESC});
+    DO_SAVEAS();
+    EXPECT_FALSE(file_exists("new.cod"));
+    EXPECT_STREQ(FILENAME, "k128.cod");
+    EXPECT_EQ(HAS_EDIT, 1);
+    EXPECT_TRUE(lines_blank());
+}
+
+TEST_P(FileCmds, AFailedSaveAsKeepsTheOldNameAndHasEdit) {
+    HAS_EDIT = 1;
+    KeyFeed feed;
+    feed.text("nodir/a.cod").keys({K_ENTER});
+    watch_message();
+    DO_SAVEAS();
+    EXPECT_EQ(lower_seen, "Save key code at nodir/a.cod failed !");
+    EXPECT_FALSE(file_exists("nodir"));
+    EXPECT_STREQ(FILENAME, "k128.cod");
+    EXPECT_EQ(HAS_EDIT, 1);
+    EXPECT_TRUE(lines_blank());
+}
+
+TEST_P(FileCmds, SaveAsWithTheEmptyNameFailsAndKeepsTheOldName) {
+    HAS_EDIT = 1;
+    KeyFeed feed;
+    feed.keys({K_ENTER}); // nothing typed yet in any name field: the empty name
+    watch_message();
+    DO_SAVEAS();
+    EXPECT_EQ(lower_seen, "Save key code at  failed !");
+    EXPECT_STREQ(FILENAME, "k128.cod");
+    EXPECT_EQ(HAS_EDIT, 1);
+}
+
+// ---- open -------------------------------------------------------------------------------
+
+TEST_P(FileCmds, OpenReadsTheFileRedrawsTheGridAndMakesItCurrent) {
+    write_layout_file("other.cod", "ZZ");
+    KeyFeed feed;
+    feed.text("other.cod").keys({K_ENTER});
+    DO_OPEN();
+    EXPECT_STREQ(SYMBL[0], "ZZ");
+    EXPECT_STREQ(FILENAME, "other.cod");
+    EXPECT_EQ(HAS_EDIT, 0);
+    EXPECT_TRUE(lines_blank());
+    // the cell of key number 1 shows the new symbol, and the cursor's saved cell is it
+    EXPECT_EQ(read_line(X1 + 2 + 6, Y1 + 14, 2), "ZZ");
+    Area want = cell(0, 0);
+    feed.keys({K_RIGHT, K_ESC});
+    SELECT_WHICH();
+    Area got = cell(0, 0);
+    for (int y = 0; y <= YOFF; y++)
+        for (int x = 0; x < XOFF; x++) ASSERT_EQ(got.values[size_t(y * (XOFF + 1) + x)], want.values[size_t(y * (XOFF + 1) + x)]);
+}
+
+TEST_P(FileCmds, OpenOfAMissingNameSaysSoAndChangesNothing) {
+    HAS_EDIT = 0;
+    std::string before = code_file_of_layout();
+    KeyFeed feed;
+    feed.text("zz.cod").keys({K_ENTER});
+    watch_message();
+    DO_OPEN();
+    EXPECT_EQ(lower_seen, "File name zz.cod Not found !");
+    EXPECT_TRUE(code_file_of_layout() == before);
+    EXPECT_STREQ(FILENAME, "k128.cod");
+    EXPECT_TRUE(lines_blank());
+}
+
+TEST_P(FileCmds, TheNameBufferKeepsTheLastNameBetweenInputs) {
+    // before any input the name is empty
+    KeyFeed feed;
+    feed.keys({K_ENTER});
+    watch_message();
+    DO_OPEN();
+    EXPECT_EQ(lower_seen, "File name  Not found !");
+    // a name typed in save as is what Enter alone gives open
+    feed.text("kept.cod").keys({K_ENTER});
+    DO_SAVEAS();
+    ASSERT_TRUE(file_exists("kept.cod"));
+    write_layout_file("kept.cod", "KEPT");
+    snprintf(FILENAME, sizeof FILENAME, "%s", "k128.cod");
+    feed.keys({K_ENTER});
+    DO_OPEN();
+    EXPECT_STREQ(SYMBL[0], "KEPT");
+    EXPECT_STREQ(FILENAME, "kept.cod");
+    // the field shows nothing of it when it starts
+    feed.probe([&] { EXPECT_EQ(read_line(0, LOWER), "File name ="); }).keys({K_ESC});
+    DO_OPEN();
+}
+
+TEST_P(FileCmds, OpenAfterEditsAsksTheSaveQuestionFirst) {
+    write_layout_file("other.cod", "ZZ");
+    struct Case {
+        const char *name;
+        std::vector<uint16_t> answers;
+        bool saved;
+        int asked;
+    } cases[] = {
+        {"y_saves", {ch('y')}, true, 1},
+        {"n_goes_on", {ch('N')}, false, 1},
+        {"other_keys_ask_again", {ch('a'), K_ENTER, K_ESC, ch('n')}, false, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove("k128.cod");
+        snprintf(FILENAME, sizeof FILENAME, "%s", "k128.cod");
+        HAS_EDIT = 1;
+        int asked = 0;
+        KeyFeed feed;
+        for (uint16_t a : c.answers) {
+            feed.probe([&] {
+                    if (read_line(0, UPPER) == QUESTION) asked++;
+                })
+                .keys({a});
+        }
+        feed.probe([&] {
+                EXPECT_EQ(read_line(0, UPPER), ""); // the question is gone while the name is typed
+                EXPECT_EQ(read_line(0, LOWER), "File name =");
+            })
+            .text("other.cod")
+            .keys({K_ENTER});
+        DO_OPEN();
+        EXPECT_TRUE(feed.used_up());
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(file_exists("k128.cod"), c.saved);
+        EXPECT_STREQ(FILENAME, "other.cod");
+        EXPECT_EQ(HAS_EDIT, 0); // the layout is the file's now
+        EXPECT_STREQ(SYMBL[0], "ZZ");
+    }
+}
+
+TEST_P(FileCmds, OpenWithoutEditsAsksNoQuestion) {
+    HAS_EDIT = 0;
+    KeyFeed feed;
+    feed.probe([&] { EXPECT_EQ(read_line(0, UPPER), ""); }).keys({K_ESC});
+    DO_OPEN();
+    EXPECT_TRUE(feed.used_up());
+}
+
+TEST_P(FileCmds, OpenAfterEditsCancelledKeepsHasEdit) {
+    HAS_EDIT = 1;
+    KeyFeed feed;
+    feed.keys({ch('n'), K_ESC});
+    DO_OPEN();
+    EXPECT_EQ(HAS_EDIT, 1);
+    feed.keys({ch('n')}).text("missing.cod").keys({K_ENTER});
+    DO_OPEN();
+    EXPECT_EQ(HAS_EDIT, 1);
+}
+
+// ---- the save question -------------------------------------------------------------------
+
+TEST_P(FileCmds, QuitWithoutChangesAsksNothing) {
+    HAS_EDIT = 0;
+    KeyFeed feed; // no key given: a question would end the test
+    DO_QUITSAVE();
+    EXPECT_TRUE(read_line(0, UPPER).empty());
+    EXPECT_FALSE(file_exists("k128.cod"));
+}
+
+TEST_P(FileCmds, QuitQuestionTakesOnlyYOrN) {
+    struct Case {
+        std::vector<uint16_t> answers;
+        bool saved;
+    } cases[] = {{{ch('Y')}, true}, {{ch('y')}, true}, {{ch('n')}, false}, {{ch('N')}, false},
+                 {{K_ENTER, ch('x'), 0x4800 /* Up */, ch('Y')}, true}};
+    for (const Case &c : cases) {
+        std::remove("k128.cod");
+        HAS_EDIT = 1;
+        int asked = 0;
+        KeyFeed feed;
+        for (uint16_t a : c.answers)
+            feed.probe([&] {
+                    if (read_line(0, UPPER) == QUESTION) asked++;
+                })
+                .keys({a});
+        DO_QUITSAVE();
+        EXPECT_TRUE(feed.used_up());
+        EXPECT_EQ(asked, int(c.answers.size()));
+        EXPECT_EQ(file_exists("k128.cod"), c.saved);
+        EXPECT_EQ(HAS_EDIT, c.saved ? 0 : 1);
+    }
+}
+
+TEST_P(FileCmds, QuitQuestionAsksAgainAfterAFailedSave) {
+    HAS_EDIT = 1;
+    snprintf(FILENAME, sizeof FILENAME, "%s", "nodir/k128.cod");
+    int asked = 0;
+    KeyFeed feed;
+    for (uint16_t a : {ch('y'), ch('y'), ch('n')})
+        feed.probe([&] {
+                if (read_line(0, UPPER) == QUESTION) asked++;
+            })
+            .keys({a});
+    DO_QUITSAVE();
+    EXPECT_TRUE(feed.used_up());
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(HAS_EDIT, 1);
+}
+
+// ---- the File menu -------------------------------------------------------------------------
+
+TEST_P(FileCmds, PrintWritesTheListingAndClosesTheMenu) {
+    ASSERT_EQ(DO_PRINT_TO("ref.txt"), 0);
+    DRAW_FILE();
+    INFILEBLOCK = 1;
+    LASTITEM = 4;
+    DO_FILE(4);
+    EXPECT_EQ(read_file(LISTING_FILE), read_file("ref.txt"));
+    EXPECT_EQ(INFILEBLOCK, 0);
+    for (int y = 13; y <= 69; y++)
+        for (int x = 24; x < 184; x++) ASSERT_EQ(pixel(x, y), 0) << x << "," << y;
+    EXPECT_TRUE(lines_blank());
+}
+
+TEST_P(FileCmds, AFailedPrintSaysSo) {
+    mkdir(LISTING_FILE, 0755); // "aaa" cannot be created as a file
+    DRAW_FILE();
+    INFILEBLOCK = 1;
+    watch_message();
+    DO_FILE(4);
+    EXPECT_EQ(lower_seen, "Print to aaa failed !");
+    EXPECT_EQ(INFILEBLOCK, 0);
+    EXPECT_TRUE(lines_blank());
+}
+
+TEST_P(FileCmds, FileItemsRunTheirCommands) {
+    HAS_EDIT = 1;
+    DRAW_FILE();
+    INFILEBLOCK = 1;
+    DO_FILE(2);
+    EXPECT_TRUE(file_exists("k128.cod"));
+    EXPECT_EQ(HAS_EDIT, 0);
+    EXPECT_EQ(INFILEBLOCK, 0);
+
+    write_layout_file("other.cod", "ZZ");
+    KeyFeed feed;
+    feed.text("other.cod").keys({K_ENTER});
+    DRAW_FILE();
+    INFILEBLOCK = 1;
+    DO_FILE(1);
+    EXPECT_STREQ(FILENAME, "other.cod");
+    EXPECT_EQ(INFILEBLOCK, 0);
+
+    feed.text("third.cod").keys({K_ENTER});
+    DRAW_FILE();
+    INFILEBLOCK = 1;
+    DO_FILE(3);
+    EXPECT_TRUE(file_exists("third.cod"));
+    EXPECT_STREQ(FILENAME, "third.cod");
+    EXPECT_EQ(INFILEBLOCK, 0);
+    EXPECT_TRUE(lines_blank());
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, FileCmds, ::testing::Values("vga", "hercules"));
+
+} // namespace

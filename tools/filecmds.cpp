@@ -1,0 +1,131 @@
+/* The file commands of the File menu and their shortcuts. */
+#include "tools/filecmds.h"
+
+#include "editor/draw.h"
+#include "editor/grid.h"
+#include "editor/input.h"
+#include "editor/menus.h"
+#include "model/codefile.h"
+#include "model/layout.h"
+#include "platform/gfx/gfx.h"
+#include "platform/pc.h"
+#include "tools/listing.h"
+
+#define PROMPT 7             /* bar colour of prompts and messages */
+#define ERASE_BAR 17         /* bar colour that erases to the background */
+#define PLAIN 0x1F
+#define NAME_BUFFER 300
+#define STATUS_CELLS 70
+
+/* The name typed last in open or save as; kept from one input to the next. */
+static char BBB[NAME_BUFFER];
+
+static const char NAME_PROMPT[] = "File name =              ";
+static const char SAVE_FAILED[] = "Save key code at %s failed !";
+static const char PRINT_FAILED[] = "Print to %s failed !";
+
+void INIT_FILECMDS(void) { memset(BBB, 0, sizeof BBB); }
+
+/* Drawing colour 15, the plain block colour, both status lines blank. */
+static void CLEAR_STATUS(void) {
+    GFX_SETCOLOR(15);
+    CHGCOLOR(PLAIN);
+    BLANK(0, UPPER_LINE, STATUS_CELLS);
+    BLANK(0, LOWER_LINE, STATUS_CELLS);
+}
+
+/* A failure on the lower status line for a second. */
+static void SHOW_FAILURE(const char *FORMAT, const char *NAME) {
+    CHGCOLOR(PLAIN);
+    BLANK(0, LOWER_LINE, STATUS_CELLS);
+    PRINTG(0, LOWER_LINE, FORMAT, PROMPT, NAME);
+    PAUSE_MS(MESSAGE_MS);
+}
+
+/* A name into BBB on the lower status line: -1 on Esc. */
+static INT16 ASK_NAME(void) {
+    PRINTG(0, LOWER_LINE, NAME_PROMPT, PROMPT);
+    return GGETS(NAME_FIELD_X, LOWER_LINE, BBB, NAME_LIMIT);
+}
+
+void DO_FILE(INT16 WHICH) {
+    if (WHICH >= 1 && WHICH <= FILEI_ITEMS) PRINTG(0, LOWER_LINE, "%s", PROMPT, FILEI[WHICH - 1]);
+    switch (WHICH) {
+    case 1: DO_OPEN(); break;
+    case 2: DO_SAVE(); break;
+    case 3: DO_SAVEAS(); break;
+    case 4:
+        if (DO_PRINT() != 0) {
+            SHOW_FAILURE(PRINT_FAILED, LISTING_FILE);
+            CHGCOLOR(PLAIN);
+            BLANK(0, LOWER_LINE, STATUS_CELLS);
+        }
+        break;
+    default: break;
+    }
+    PRINTG(0, LOWER_LINE, "                   ", ERASE_BAR);
+    CLEAR_LAST();
+}
+
+void DO_OPEN(void) {
+    if (HAS_EDIT) {
+        /* The layout is about to be replaced: unsaved edits are offered for saving. */
+        DO_QUITSAVE();
+        CHGCOLOR(PLAIN);
+        BLANK(0, UPPER_LINE, STATUS_CELLS);
+    }
+    if (ASK_NAME() != -1) {
+        if (READ_KEY(BBB) != 0) {
+            PRINTG(0, LOWER_LINE, "File name %s Not found !", PROMPT, BBB);
+            PAUSE_MS(MESSAGE_MS);
+        } else {
+            COPY_TEXT(FILENAME, (INT16)sizeof FILENAME, BBB, (INT16)sizeof BBB);
+            HAS_EDIT = 0;
+            CLEAR_ALL();
+            MATRIX(X1, Y1, X2, Y2, PLAIN, XOFF, YOFF);
+            GFX_GETIMAGE(LASTX, LASTY, (INT16)(LASTX + XOFF), (INT16)(LASTY + YOFF), CURSORBUF, CURSORBLK_SIZE);
+        }
+    }
+    CLEAR_STATUS();
+}
+
+INT16 DO_SAVE(void) {
+    INT16 RESULT;
+    PRINTG(0, LOWER_LINE, "Save key code at %s ", PROMPT, FILENAME);
+    RESULT = WRITE_KEY(FILENAME);
+    if (RESULT != 0) SHOW_FAILURE(SAVE_FAILED, FILENAME);
+    else PAUSE_MS(MESSAGE_MS);
+    CLEAR_STATUS();
+    if (RESULT == 0) HAS_EDIT = 0;
+    return RESULT == 0 ? 0 : -1;
+}
+
+void DO_SAVEAS(void) {
+    if (ASK_NAME() != -1) {
+        if (WRITE_KEY(BBB) == 0) {
+            COPY_TEXT(FILENAME, (INT16)sizeof FILENAME, BBB, (INT16)sizeof BBB);
+            HAS_EDIT = 0;
+        } else {
+            SHOW_FAILURE(SAVE_FAILED, BBB);
+        }
+    }
+    CLEAR_STATUS();
+    CLEAR_LAST();
+}
+
+void DO_QUITSAVE(void) {
+    if (HAS_EDIT == 0) return;
+    for (;;) {
+        INT16 ANSWER;
+        CHGCOLOR(PLAIN);
+        BLANK(0, UPPER_LINE, STATUS_CELLS);
+        PRINTG(0, UPPER_LINE, "You have make some change , Do you want to Save ? Y/n", PROMPT);
+        ANSWER = (INT16)toupper(DOS_GETCH());
+        if (ANSWER == 'Y') {
+            if (DO_SAVE() == 0) return;
+            continue; /* not saved: the question stands */
+        }
+        if (ANSWER == 'N') return;
+        DOS_PUTS("\007");
+    }
+}
