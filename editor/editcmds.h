@@ -1,0 +1,39 @@
+/* The seven commands of the Edit menu.
+ *
+ *   1 Code redefine       a single key, the lock keys frozen, becomes the key's code
+ *   2 Function redefine   a key combination becomes the key's code and attribute
+ *   3 Key Lock redefine   a key combination for the key-lock position typed in
+ *   4 Key String define   a key string for the key chosen; the cursor moves on
+ *   5 Test Keys           the key test, then the grid drawn again
+ *   6 Test Key LOCK       the key-lock test, then the grid drawn again
+ *   7 Null Key define     the key number typed in becomes a null key
+ *
+ * Each defining command repeats until the user gives up with Esc; every definition
+ * stored sets HAS_EDIT. */
+#ifndef EDITOR_EDITCMDS_H
+#define EDITOR_EDITCMDS_H
+
+#include "platform/clib.h"
+
+#define EDIT_CODE 1
+#define EDIT_FUNCTION 2
+#define EDIT_LOCK 3
+#define EDIT_STRING 4
+#define EDIT_TESTKEYS 5
+#define EDIT_TESTLOCK 6
+#define EDIT_NULL 7
+
+#define BBB_SIZE 80
+#define NULL_SYMBOL "NULL"
+
+/* The numbers typed in the commands' fields; it keeps the last one typed. */
+extern char BBB[BBB_SIZE];
+/* The key index of the last key string defined. */
+extern INT16 CURKEYSTR;
+
+/* Runs Edit menu item WHICH (1..7); any other value only shows its title (when the
+ * menu has an entry for it) and ends. Afterwards the title and upper status lines
+ * are blank and the menu is gone. */
+void DO_EDIT(INT16 WHICH);
+
+#endif
