@@ -13,6 +13,7 @@
 #include "platform/sim/progkbd_keys.h"
 #include "platform/sim/script.h"
 #include "platform/sim/video_bios.h"
+#include "platform/sim/window.h"
 
 namespace sim {
 
@@ -31,6 +32,7 @@ void install_devices() {
     script_install();
     on_reset(dos_files_reset);
     video_install();
+    window_install();
 }
 
 void boot() {

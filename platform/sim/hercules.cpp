@@ -27,6 +27,7 @@ struct Card {
     uint8_t crtc_index = 0;
     uint8_t mode = 0;
     uint8_t config = 0;
+    uint64_t generation = 0; // counts the changes of what is shown
 };
 
 Card &C() {
@@ -59,6 +60,7 @@ uint8_t port_read(uint16_t port) {
 void port_write(uint16_t port, uint8_t value) {
     Card &c = C();
     if (c.kind == Mono::Absent) return;
+    c.generation++;
     switch (port) {
     case MDA_CRTC_INDEX: c.crtc_index = value; break;
     case MDA_CRTC_DATA:
@@ -81,6 +83,7 @@ uint8_t memory_read(uint32_t addr) {
 void memory_write(uint32_t addr, uint8_t v) {
     Card &c = C();
     if (c.kind == Mono::Absent) return;
+    c.generation++;
     c.memory[addr - PAGE0_FIRST] = v;
 }
 
@@ -103,6 +106,7 @@ void hercules_set_text_mode() {
     for (int i = 0; i < CRTC_MODE_REGISTERS; i++) c.crtc[i] = TEXT_CRTC[i];
     c.mode = MODE_BLINK | MODE_VIDEO_ON | MODE_HIRES;
     c.config = 0;
+    c.generation++;
     std::fill(c.memory.begin(), c.memory.begin() + 4000, 0);
 }
 
@@ -144,6 +148,8 @@ Screen hercules_screen() {
     }
     return s;
 }
+
+uint64_t hercules_generation() { return C().generation; }
 
 uint8_t hercules_crtc(uint8_t index) { return index < CRTC_REGISTERS ? C().crtc[index] : 0; }
 

@@ -19,5 +19,6 @@ void hercules_set_text_mode();  // what the BIOS's mode 7 set programs
 Screen hercules_screen();       // the displayed picture (720 x 348 in graphics)
 bool hercules_pixel(int x, int y); // a lit pixel of page 0, graphics layout
 uint8_t hercules_crtc(uint8_t index);
+uint64_t hercules_generation(); // changes whenever display memory or a register does
 
 } // namespace sim

@@ -23,5 +23,6 @@ Display display_kind();
 Screen current_screen();
 bool screen_in_graphics();      // a graphics mode is on
 double screen_refresh_hz();     // the display's frame rate
+uint64_t screen_generation();   // changes whenever what the screen shows may have
 
 } // namespace sim

@@ -36,6 +36,7 @@ struct Vga {
     std::array<uint8_t, 256 * 3> dac{};      // 6-bit red, green, blue
     uint16_t dac_write = 0, dac_read = 0;   // entry * 3 + component
     uint8_t mode = MODE_TEXT_80X25;
+    uint64_t generation = 0;               // counts the changes of what is shown
 
     Vga() {
         for (auto &p : planes) p.assign(PLANE_SIZE, 0);
@@ -81,6 +82,7 @@ void memory_write(uint32_t addr, uint8_t cpu) {
     Vga &v = V();
     if (!v.present) return;
     uint32_t off = addr - WINDOW_FIRST;
+    v.generation++;
     uint8_t function = v.gc[GC_DATA_ROTATE] & GC_FUNC_MASK;
     uint8_t rotated = rotate(cpu, v.gc[GC_DATA_ROTATE] & GC_ROTATE_MASK);
     uint8_t mask = v.gc[GC_BIT_MASK];
@@ -143,6 +145,7 @@ uint8_t port_read(uint16_t port) {
 void port_write(uint16_t port, uint8_t value) {
     Vga &v = V();
     if (!v.present) return;
+    v.generation++;
     switch (port) {
     case VGA_ATTR_PORT:
         if (v.attr_data_next) {
@@ -219,6 +222,7 @@ void vga_set_mode(uint8_t mode, bool clear_memory) {
     v.attr[ATTR_COLOR_SELECT] = 0;
     v.attr_data_next = false;
     v.latch = {};
+    v.generation++;
     load_ega_dac();
     if (clear_memory)
         for (auto &p : v.planes) std::fill(p.begin(), p.end(), 0);
@@ -258,15 +262,23 @@ Screen vga_screen() {
         }
     }
     for (int y = 0; y < s.height; y++)
-        for (int x = 0; x < s.width; x++) {
-            const uint8_t *c = rgb[vga_pixel(x, y)];
-            uint8_t *d = s.at(x, y);
-            d[0] = c[0];
-            d[1] = c[1];
-            d[2] = c[2];
+        for (int col = 0; col < VGA_BYTES_PER_ROW; col++) {
+            size_t off = size_t(y) * VGA_BYTES_PER_ROW + size_t(col);
+            uint8_t p0 = v.planes[0][off], p1 = v.planes[1][off], p2 = v.planes[2][off], p3 = v.planes[3][off];
+            for (int bit = 0; bit < 8; bit++) {
+                int shift = 7 - bit;
+                int value = ((p0 >> shift) & 1) | ((p1 >> shift) & 1) << 1 | ((p2 >> shift) & 1) << 2 |
+                            ((p3 >> shift) & 1) << 3;
+                uint8_t *d = s.at(col * 8 + bit, y);
+                d[0] = rgb[value][0];
+                d[1] = rgb[value][1];
+                d[2] = rgb[value][2];
+            }
         }
     return s;
 }
+
+uint64_t vga_generation() { return V().generation; }
 
 uint8_t vga_gc(uint8_t index) { return index < V().gc.size() ? V().gc[index] : 0; }
 uint8_t vga_seq(uint8_t index) { return index < V().seq.size() ? V().seq[index] : 0; }

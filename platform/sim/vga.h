@@ -23,6 +23,7 @@ bool vga_graphics();            // a graphics mode is on
 
 Screen vga_screen();            // the displayed picture (640 x 480 in mode 0x12)
 uint8_t vga_pixel(int x, int y); // pixel value 0..15 from the four planes
+uint64_t vga_generation();      // changes whenever display memory or a register does
 // The register values, for tests of the drawing library.
 uint8_t vga_gc(uint8_t index);
 uint8_t vga_seq(uint8_t index);

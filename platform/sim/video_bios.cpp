@@ -182,6 +182,8 @@ Screen current_screen() {
     return s;
 }
 
+uint64_t screen_generation() { return vga_generation() + hercules_generation(); }
+
 double screen_refresh_hz() { return hercules_graphics() ? 50.0 : 60.0; }
 
 } // namespace sim
