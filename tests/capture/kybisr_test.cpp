@@ -252,6 +252,8 @@ Bytes received() {
 TEST_F(Service, LedsFollowTheLockKeysInNormalMode) {
     kbtest::feed_set1({0x3A, 0xBA});   // Caps Lock on
     EXPECT_EQ(kbtest::bytes_text(received()), "ED 04");
+    EXPECT_NE(sim::progkbd_wire_text().find("<- ED\n-> FA\n<- 04\n-> FA\n"), std::string::npos)
+        << sim::progkbd_wire_text();
     EXPECT_EQ(KYBFLG & KYBFLG_LEDS, 0x04);
     EXPECT_EQ(KYBFLG & KYBFLG_LEDBUSY, 0);
     kbtest::feed_set1({0x45, 0xC5});   // Num Lock on
