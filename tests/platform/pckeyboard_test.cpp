@@ -15,22 +15,13 @@
 #include "platform/sim/pckeyboard.h"
 #include "platform/sim/progkbd.h"
 #include "platform/sim/progkbd_keys.h"
+#include "tests/capture/keyfeed.h"
 #include "tests/support/simfixture.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::string hex(const Bytes &b) {
-    std::string s;
-    char buf[4];
-    for (uint8_t x : b) {
-        snprintf(buf, sizeof buf, "%02X", x);
-        if (!s.empty()) s += ' ';
-        s += buf;
-    }
-    return s;
-}
+const auto hex = kbtest::bytes_text;
 
 // Runs "+Name -Name ..." on the keyboard and returns every byte it would send.
 std::string sent_by(const std::string &keys) {

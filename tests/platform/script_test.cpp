@@ -18,22 +18,13 @@
 #include "platform/sim/pckeyboard.h"
 #include "platform/sim/script.h"
 #include "platform/sim/snapshot.h"
+#include "tests/capture/keyfeed.h"
 #include "tests/support/simfixture.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::string hex(const Bytes &b) {
-    std::string s;
-    char buf[4];
-    for (uint8_t x : b) {
-        snprintf(buf, sizeof buf, "%02X", x);
-        if (!s.empty()) s += ' ';
-        s += buf;
-    }
-    return s;
-}
+const auto hex = kbtest::bytes_text;
 
 // ---- parsing -----------------------------------------------------------------------------
 
@@ -155,14 +146,9 @@ protected:
 };
 
 std::string delivered_text() {
-    std::string s;
-    char buf[4];
-    for (const auto &d : delivered) {
-        snprintf(buf, sizeof buf, "%02X", d.byte);
-        if (!s.empty()) s += ' ';
-        s += buf;
-    }
-    return s;
+    Bytes b;
+    for (const auto &d : delivered) b.push_back(d.byte);
+    return hex(b);
 }
 
 TEST_F(ScriptRun, ControllerGetsTheSet1CodesOfChordsAndTypingTwentyMsApart) {
