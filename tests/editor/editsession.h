@@ -163,5 +163,9 @@ inline int key_y(int index) { return Y1 + (index / KBCFG->COLS) * YOFF; }
 
 // The pixels of key index I's cell (both corners included).
 inline Area key_cell(int index) { return grab(key_x(index), key_y(index), key_x(index) + XOFF, key_y(index) + YOFF); }
+// The same without the border lines, which neighbouring cells share.
+inline Area key_inside(int index) {
+    return grab(key_x(index) + 1, key_y(index) + 1, key_x(index) + XOFF - 1, key_y(index) + YOFF - 1);
+}
 
 } // namespace kbtest
