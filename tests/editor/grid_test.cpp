@@ -18,12 +18,17 @@ using kbtest::Area;
 using kbtest::grab;
 using kbtest::pixel;
 
-// The editor's start-up as far as the grid goes: graphics, geometry, the default
-// symbols made from the legends, "US", a clear screen and the grid.
-void start_editor(const KBCONFIG *cfg, const char *display) {
+// Graphics started on DISPLAY and the geometry of build CFG set.
+void start_graphics(const KBCONFIG *cfg, const char *display) {
     kbtest::boot_display(display, cfg);
     ASSERT_EQ(INIT_GRAPH(), 0);
     SET_GEOMETRY();
+}
+
+// The editor's start-up as far as the grid goes: graphics, geometry, the default
+// symbols made from the legends, "US", a clear screen and the grid.
+void start_editor(const KBCONFIG *cfg, const char *display) {
+    start_graphics(cfg, display);
     GFX_SETCOLOR(15);
     GFX_SETBKCOLOR(1);
     for (INT16 i = 0; i < NKEYS; i++) {
@@ -213,9 +218,7 @@ TEST_F(Geometry, Show2CentresTheLinesAndPlacesTheLabelByBuild) {
     };
     for (const LabelCase &c : cases) {
         SCOPED_TRACE(std::string(c.config) + " " + c.symbol);
-        kbtest::boot_display("vga", FIND_CONFIG(c.config));
-        ASSERT_EQ(INIT_GRAPH(), 0);
-        SET_GEOMETRY();
+        start_graphics(FIND_CONFIG(c.config), "vga");
         strcpy(SYMBL[3], c.symbol);
         FKYCODE[3] = c.code;
         KEYATRI[3] = c.atri;
@@ -245,9 +248,7 @@ TEST_F(Geometry, Show2lCentresKeyLockSymbolsByTheirWholeLength) {
     };
     for (auto &c : cases) {
         SCOPED_TRACE(std::string(c.config) + " " + c.symbol);
-        kbtest::boot_display("vga", FIND_CONFIG(c.config));
-        ASSERT_EQ(INIT_GRAPH(), 0);
-        SET_GEOMETRY();
+        start_graphics(FIND_CONFIG(c.config), "vga");
         strcpy(LSYMBOL[2], c.symbol);
         LKEYATRI[2] = c.atri;
         GFX_SETCOLOR(15);
@@ -362,9 +363,7 @@ TEST_F(Cells, TheGridSavesTheCursorCellForTheCursor) {
 TEST_F(Cells, EveryCellImageFitsItsBuffer) {
     for (const Extent &e : EXTENTS) {
         SCOPED_TRACE(std::string(e.config) + " " + e.display);
-        kbtest::boot_display(e.display, FIND_CONFIG(e.config));
-        ASSERT_EQ(INIT_GRAPH(), 0);
-        SET_GEOMETRY();
+        start_graphics(FIND_CONFIG(e.config), e.display);
         EXPECT_LE(GFX_IMAGESIZE(0, 0, XOFF, YOFF), CURSORBLK_SIZE);
     }
 }
