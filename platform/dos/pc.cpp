@@ -147,16 +147,20 @@ void BIOS_DEVICE_POST(UINT16 AX) {
 
 /* ---- BIOS video service (interrupt 0x10) --------------------------------- */
 
+/* ES and BP go in as well (as on the simulated PC): a function that does not
+ * exist leaves them as the caller set them, which is how the caller tells. */
 void BIOS_VIDEO(PCREGS *R) {
-    UINT32 AX = R->AX, BX = R->BX, CX = R->CX, DX = R->DX, ES, BP;
+    UINT32 AX = R->AX, BX = R->BX, CX = R->CX, DX = R->DX, ES = R->ES, BP = R->BP;
     asm volatile("pushl %%ebp\n\t"
+                 "movw %%si, %%es\n\t"
+                 "movl %%edi, %%ebp\n\t"
                  "int $0x10\n\t"
                  "movw %%es, %%si\n\t"
                  "movl %%ebp, %%edi\n\t"
                  "pushw %%ds\n\t"
                  "popw %%es\n\t"
                  "popl %%ebp"
-                 : "+a"(AX), "+b"(BX), "+c"(CX), "+d"(DX), "=S"(ES), "=D"(BP)
+                 : "+a"(AX), "+b"(BX), "+c"(CX), "+d"(DX), "+S"(ES), "+D"(BP)
                  :
                  : "memory");
     R->AX = (UINT16)AX;

@@ -12,6 +12,11 @@
 #       the host build HOSTPROGRAM sends to its simulated keyboard answering 0xFA to
 #       every byte; the text output shows "Program OK      "; a missing code file
 #       gives the not-found message and sends nothing.
+#   dosbox-test.sh gfx DOSDIR MACHINE HOSTGFXTEST PNGSAME FONT2PSF
+#       GFXTEST.EXE's picture in a DOSBox window (Xvfb; MACHINE vga or hercules)
+#       equals, pixel for pixel up to the colours' values, the one the host build of
+#       the same program draws on the simulated adapter, which draws with the 8 x 8
+#       font of DOSBox's video BIOS (dumped by PCTEST FONT).
 #
 # What DOSBox 0.74's keyboard logs for a byte written to port 0x60 (found by sending
 # every kind of byte, PCTEST KBD):
@@ -120,6 +125,35 @@ batch)
     || fail "missing code file: wrote $missing"
   [ ! -s "$work/dos${#runs[@]}.txt" ] || fail "missing code file: bytes were sent to the keyboard"
   echo "$prog -PROGRAM=NONE.COD: the not-found message, nothing sent"
+  ;;
+
+gfx)
+  machine=${3:?machine} host=$(realpath "${4:?host program}")
+  pngsame=$(realpath "${5:?pngsame}") font2psf=$(realpath "${6:?font2psf}")
+  case "$machine" in
+    vga) dosbox_machine=svga_s3 ;;
+    hercules) dosbox_machine=hercules ;;
+    *) echo "machine $machine: vga or hercules" >&2; exit 2 ;;
+  esac
+  command -v dosbox >/dev/null || skip "dosbox is not installed (scripts/deps.sh installs it)"
+  cp "$dosdir/PCTEST.EXE" "$dosdir/GFXTEST.EXE" "$work/c/"
+  bash "$run" "$work/c" "PCTEST FONT" || fail "DOSBox did not finish (status $?)"
+  "$font2psf" "$work/c/FONT8X8.BIN" "$work/font.psf" || fail "no font from DOSBox's video BIOS"
+  printf 'snap scene\npress Space\n' >"$work/script.txt"
+  mkdir -p "$work/host"
+  (cd "$work/host" && KBPROG_SIM_DISPLAY=$machine KBPROG_SIM_FONT="$work/font.psf" \
+    KBPROG_SIM_SCRIPT="$work/script.txt" KBPROG_SIM_SNAPDIR="$work/host" timeout 60 "$host") \
+    || fail "the host build of GFXTEST failed"
+  status=0
+  bash "$here/dosbox-session.sh" --machine "$dosbox_machine" "$work/c" "$work/script.txt" "$work/dos" GFXTEST \
+    || status=$?
+  [ "$status" = 77 ] && skip "the DOSBox window cannot be run here"
+  [ "$status" = 0 ] || fail "the DOSBox session failed"
+  if ! "$pngsame" "$work/dos/scene.png" "$work/host/scene.png"; then
+    keep=${KB_DOS_TEST_KEEP:-/tmp}/gfx-$machine
+    mkdir -p "$keep" && cp "$work/dos/scene.png" "$keep/dosbox.png" && cp "$work/host/scene.png" "$keep/host.png"
+    fail "DOSBox's picture differs from the simulated adapter's (both kept in $keep)"
+  fi
   ;;
 
 *)

@@ -5,6 +5,9 @@
  *                     "pctest: N checks, M failed". The exit status is M (at most 99).
  *   PCTEST KBD        sends a fixed list of bytes to the keyboard, one line each with
  *                     its answer, for a look at what the emulator logs.
+ *   PCTEST FONT       writes the video BIOS's 8 x 8 font (characters 0-127 from
+ *                     function 1130h with BH = 3, 128-255 with BH = 4) to FONT8X8.BIN,
+ *                     2048 bytes, so that the simulated PC can draw with the same one.
  */
 #include "platform/pc.h"
 
@@ -263,6 +266,9 @@ static void TEST_MEMORY_AND_VIDEO(void) {
               PEEKB(F.ES, BASE + 2));
     }
     CHECK("ES kept across the video call", READ_ES() == READ_DS(), "%x", READ_ES());
+    PCREGS U = {0xFF00, 0, 0, 0, 0x1234, 0x5678}; /* no such function */
+    BIOS_VIDEO(&U);
+    CHECK("ES and BP go in to the video call", U.ES == 0x1234 && U.BP == 0x5678, "%x:%x", U.ES, U.BP);
     R.AX = 0x0003;
     BIOS_VIDEO(&R);
     CHECK("back to text mode", PEEKB(0x40, 0x49) == 3, "mode %x", PEEKB(0x40, 0x49));
@@ -366,7 +372,20 @@ static void SEND_KEYBOARD(void) {
     ENABLE();
 }
 
+static int WRITE_FONT(void) {
+    static UINT8 FONT[256 * 8];
+    for (int HALF = 0; HALF < 2; HALF++) {
+        PCREGS F = {0x1130, (UINT16)(HALF ? 0x0400 : 0x0300), 0, 0, 0, 0};
+        BIOS_VIDEO(&F);
+        for (int I = 0; I < 128 * 8; I++) FONT[HALF * 128 * 8 + I] = PEEKB(F.ES, (UINT16)(F.BP + I));
+    }
+    INT16 H = DOS_CREATE("FONT8X8.BIN");
+    if (H < 0 || DOS_WRITE(H, FONT, sizeof FONT) != (INT16)sizeof FONT) return 1;
+    return DOS_CLOSE(H) ? 1 : 0;
+}
+
 int PROGRAM_ENTRY(int ARGC, char **ARGV) {
+    if (ARGC > 1 && !strcmp(ARGV[1], "FONT")) return WRITE_FONT();
     if (ARGC > 1 && !strcmp(ARGV[1], "KBD")) {
         SEND_KEYBOARD();
         return 0;
