@@ -7,6 +7,7 @@
 #include "platform/gfx/gfx.h"
 #include "platform/sim/console.h"
 #include "platform/sim/romfont.h"
+#include "platform/sim/snapshot.h"
 #include "platform/sim/video_bios.h"
 #include "tests/editor/displaytest.h"
 
@@ -405,6 +406,27 @@ TEST_F(Gfx, TheImageWriteBackLetsTheAdapterSubstituteSetReset) {
     GFX_PUTIMAGE(0, 0, image, GFX_XOR_PUT);
     EXPECT_EQ(pixel(0, 0), 5 ^ 3);
     EXPECT_EQ(pixel(5, 5), 0 ^ 3);
+}
+
+TEST_F(Gfx, SnapshotsHoldTheExactScreenPixels) {
+    for (const char *display : {"vga", "hercules"}) {
+        SCOPED_TRACE(display);
+        kbtest::boot_display(display);
+        start();
+        GFX_SETBKCOLOR(1);
+        GFX_SETCOLOR(14);
+        GFX_OUTTEXTXY(3, 5, "Snap");
+        GFX_LINE(0, 0, 719, 479);
+        setenv("KBPROG_SIM_SNAPDIR", dir.c_str(), 1);
+        std::string path = sim::snapshot(std::string("shot-") + display);
+        unsetenv("KBPROG_SIM_SNAPDIR");
+        EXPECT_EQ(path, dir + "/shot-" + display + ".png");
+        sim::Screen read, shown = sim::current_screen();
+        ASSERT_TRUE(sim::read_png(path, read));
+        EXPECT_EQ(read.width, std::string(display) == "vga" ? 640 : 720);
+        EXPECT_EQ(read.height, std::string(display) == "vga" ? 480 : 348);
+        EXPECT_TRUE(read.rgb == shown.rgb);
+    }
 }
 
 TEST_F(Gfx, TheBackgroundColourReprogramsPaletteEntryZero) {
