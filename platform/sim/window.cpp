@@ -107,6 +107,8 @@ bool make_texture(int width, int height) {
     return w.texture != nullptr;
 }
 
+void keyboard_asked();
+
 void open(const Screen &s) {
     Window &w = W();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -123,6 +125,9 @@ void open(const Screen &s) {
         return;
     }
     SDL_SetWindowPosition(w.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    // Only now is someone at the keyboard: a run without a window keeps the BIOS's
+    // limit on waiting for a key that nobody can type.
+    add_input_listener(keyboard_asked);
 }
 
 void present() {
@@ -238,7 +243,6 @@ void window_install() {
         if (W().window) SDL_Quit();
         W().window = nullptr;
     });
-    add_input_listener(keyboard_asked);
 }
 
 void window_enable() { W().enabled = true; }

@@ -13,7 +13,7 @@
 
 namespace sim {
 
-void window_install(); // the frame event and the keyboard-asked listener (once)
+void window_install(); // the frame event (once); the keyboard-asked listener comes with the window
 void window_enable();  // this run may open a window (host programs, not tests)
 bool window_open();
 
