@@ -1,7 +1,6 @@
 // Test support for the edit commands, the key-string field and the key tests run
-// in-process: the editor's screen as its start-up leaves it, a plan of keyboard
-// actions carried out in machine time while the code under test waits for keys, and
-// the text the screen shows.
+// in-process: a plan of actions on the physical keys carried out while the code under
+// test waits for them, the status lines and the key cells (on top of editortest.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,40 +21,35 @@
 #include "platform/sim/machine.h"
 #include "platform/sim/pckeyboard.h"
 #include "platform/sim/progkbd_keys.h"
-#include "platform/sim/romfont.h"
-#include "tests/editor/displaytest.h"
+#include "platform/sim/bios.h"
+#include "tests/editor/editortest.h"
 
 namespace kbtest {
 
-// The editor's screen: graphics on DISPLAY, geometry, the default symbols, "US", the
-// grid and the cursor on key number 1.
+// The editor's screen (editor_screen) with no edit made and no test running.
 inline void start_editor(const KBCONFIG *cfg, const char *display = "vga") {
-    boot_display(display, cfg);
-    ASSERT_EQ(INIT_GRAPH(), 0);
-    SET_GEOMETRY();
-    DEFAULT_SYMBOLS();
-    strcpy(KBTYPE_STR, "US");
-    GFX_SETCOLOR(15);
-    GFX_SETBKCOLOR(1);
-    GFX_CLEARDEVICE();
-    INIT_MENUS();
-    ST_MOUSE();
+    editor_screen(cfg, display);
     TESTFLAG = 0;
     HAS_EDIT = 0;
-    MATRIX(X1, Y1, X2, Y2, 0x1F, XOFF, YOFF);
 }
 
-// Thrown from the watchdog when the code under test still waits after the plan.
+// Thrown from the plan when the code under test still waits after the last action.
 struct StillWaiting {
     std::string what;
 };
 
-// Keyboard actions one after another, SPACING ms of machine time apart, carried out
-// while the code under test runs (start, then call it). A watchdog ends a run that
-// still waits for keys two seconds after the last action.
+// Keyboard actions on the physical keys (the PC keyboard's, the programmable
+// keyboard's matrix keys and key lock), carried out one by one while the code under
+// test runs: each when the program asks for a key or whether one is waiting, and no
+// sooner than SPACING ms after the previous one. A probe runs at such a moment too,
+// when the screen shows what the program shows while it waits. A program that keeps
+// asking for two seconds after the last action ends the run with StillWaiting.
 class KeyPlan {
 public:
-    explicit KeyPlan(unsigned spacing_ms = 60) : spacing(spacing_ms) {}
+    explicit KeyPlan(unsigned spacing_ms = 20) : spacing(spacing_ms * sim::MS) {}
+    ~KeyPlan() {
+        if (listener) sim::remove_input_listener(listener);
+    }
 
     KeyPlan &down(const std::string &key) { return add([k = find(key)] { sim::pckeyboard_press(k); }); }
     KeyPlan &up(const std::string &key) { return add([k = find(key)] { sim::pckeyboard_release(k); }); }
@@ -88,17 +82,24 @@ public:
     KeyPlan &call(std::function<void()> fn) { return add(std::move(fn)); }
     KeyPlan &pause() { return add([] {}); }
 
-    // Schedules every action from now on, and the watchdog.
+    // From now on the actions follow the program's questions.
     void start() {
-        uint64_t t = sim::now();
-        for (auto &a : actions) {
-            t += spacing * sim::MS;
-            sim::schedule(t, a);
-        }
-        sim::schedule(t + 2000 * sim::MS, [] { throw StillWaiting{"still waiting for keys after the plan"}; });
+        last = sim::now();
+        listener = sim::add_input_listener([this] { asked(); });
     }
+    bool used_up() const { return next == actions.size(); }
 
 private:
+    void asked() {
+        uint64_t t = sim::now();
+        if (t < last + spacing) return;
+        if (next == actions.size()) {
+            if (t > last + 2000 * sim::MS) throw StillWaiting{"the program still waits for keys after the plan"};
+            return;
+        }
+        last = t;
+        actions[next++]();
+    }
     static int find(const std::string &key) {
         int k = sim::pckey_find(key);
         if (k < 0) ADD_FAILURE() << "no PC key " << key;
@@ -108,11 +109,14 @@ private:
         actions.push_back(std::move(fn));
         return *this;
     }
-    uint64_t spacing;
+    uint64_t spacing, last = 0;
     std::vector<std::function<void()>> actions;
+    size_t next = 0;
+    int listener = 0;
 };
 
-// Runs FN with the plan's actions; fails when the watchdog had to end it.
+// Runs FN with the plan's actions; fails when the plan had to end it. (FN may return
+// before the last actions, the releases of the key that ended it.)
 inline void run_with(KeyPlan &plan, const std::function<void()> &fn) {
     plan.start();
     try {
@@ -122,48 +126,18 @@ inline void run_with(KeyPlan &plan, const std::function<void()> &fn) {
     }
 }
 
-// The characters drawn at (X, Y) in the 8 x 8 font in colour LIT, one per 8-pixel
-// cell, COUNT cells; a cell that shows no glyph of the font exactly reads '?', an
-// empty one ' '.
-inline std::string read_text(int x, int y, int count, int lit = 15) {
-    const sim::Font8x8 &f = sim::rom_font();
-    std::string out;
-    for (int i = 0; i < count; i++) {
-        uint8_t rows[8];
-        for (int r = 0; r < 8; r++) {
-            rows[r] = 0;
-            for (int c = 0; c < 8; c++)
-                if (pixel(x + 8 * i + c, y + r) == lit) rows[r] |= uint8_t(0x80 >> c);
-        }
-        char found = '?';
-        for (int ch = 0x20; ch < 0x7F; ch++)
-            if (memcmp(&f[size_t(ch) * 8], rows, 8) == 0) {
-                found = char(ch);
-                break;
-            }
-        out += found;
-    }
-    return out;
-}
-
-// A status line's text (70 cells, trailing blanks dropped).
-inline std::string line_text(int y, int cells = 70) {
-    std::string s = read_text(0, y, cells);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
-inline std::string title_line() { return line_text(Y1 - 26); }
-inline std::string upper_line() { return line_text(Y1 - 18); }
-inline std::string lower_line() { return line_text(Y1 - 10, 80); }
+// The command title line and the two status lines (trailing blanks dropped).
+inline std::string title_line() { return read_line(0, Y1 - 26, 70); }
+inline std::string upper_line() { return read_line(0, Y1 - 18, 70); }
+inline std::string lower_line() { return read_line(0, Y1 - 10, 80); }
 
 // Cell origins.
 inline int key_x(int index) { return X1 + (index % KBCFG->COLS) * XOFF; }
 inline int key_y(int index) { return Y1 + (index / KBCFG->COLS) * YOFF; }
 
-// The pixels of key index I's cell (both corners included).
+// The pixels of key index I's cell (both corners included) ...
 inline Area key_cell(int index) { return grab(key_x(index), key_y(index), key_x(index) + XOFF, key_y(index) + YOFF); }
-// The same without the border lines, which neighbouring cells share.
+// ... and without the border lines, which neighbouring cells share.
 inline Area key_inside(int index) {
     return grab(key_x(index) + 1, key_y(index) + 1, key_x(index) + XOFF - 1, key_y(index) + YOFF - 1);
 }

@@ -173,7 +173,7 @@ TEST_F(KeyString, EscAnsweredYesChangesNothing) {
     EXPECT_EQ(o.text, std::string(REALSTR_SIZE - 1, 'J'));
     EXPECT_EQ(o.codes, Codes(KEYSTR_SIZE, 0x55));
     EXPECT_EQ(kbtest::lower_line(), "");
-    EXPECT_EQ(kbtest::read_text(160, Y1 - 18, 60, 7), std::string(60, ' ')) << "the field is gone";
+    EXPECT_EQ(kbtest::bar_length(160, Y1 - 18, 7), 0) << "the field is gone";
 }
 
 TEST_F(KeyString, TheCountLineAndTheFieldShowTheStringSoFar) {

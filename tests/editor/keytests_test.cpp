@@ -14,13 +14,8 @@
 namespace {
 
 using kbtest::Area;
+using kbtest::inverted;
 using kbtest::KeyPlan;
-
-// Every pixel of A turned into its inverse (the cell operation with 0xF0).
-Area inverted(Area a) {
-    for (int &v : a.values) v = 15 - v;
-    return a;
-}
 
 std::vector<Area> all_key_cells() {
     std::vector<Area> cells;
