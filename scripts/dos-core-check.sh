@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Compiles every core source (all folders but platform/) with the DOS target's flags,
+# Compiles every core source (all folders but platform/, and the graphics library) with the DOS target's flags,
 # against platform/'s C subset only (no system headers), so that nothing in the core
 # comes to depend on the host's libraries.
 set -euo pipefail
@@ -11,7 +11,7 @@ flags=(-m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-thread
        -fno-pic -fno-asynchronous-unwind-tables -nostdlib -nostdinc -isystem "$gccinc"
        -DKB_DOS -I. -Wall)
 n=0
-for f in $(git ls-files -co --exclude-standard 'model/*.cpp' 'capture/*.cpp' 'link/*.cpp' 'editor/*.cpp' 'tools/*.cpp' 'app/*.cpp' ':!tools/kbtool/*'); do
+for f in $(git ls-files -co --exclude-standard 'model/*.cpp' 'capture/*.cpp' 'link/*.cpp' 'editor/*.cpp' 'tools/*.cpp' 'app/*.cpp' 'platform/gfx/*.cpp' ':!tools/kbtool/*'); do
   g++ "${flags[@]}" -c "$f" -o "$out/$(echo "$f" | tr / _).o"
   n=$((n + 1))
 done
