@@ -130,11 +130,4 @@ TEST_F(Batch, MissingFileExitsWithStatus1) {
     EXPECT_EQ(r.out, "File  not found in program procedure\n");
 }
 
-TEST_F(Batch, WithoutTheBatchOptionTheEditorIsNotThereYet) {
-    Result r = kbprog("", "-repeat");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("editor is not built yet"), std::string::npos) << r.out;
-    EXPECT_EQ(r.log, "");
-}
-
 } // namespace
