@@ -64,15 +64,19 @@ constexpr uint8_t REPLY_INTERFACE_OK = 0x00;  // answer to 0xA9 and 0xAB
 
 // ---- ports of the controller's own (input and output) ---------------------------------------
 //
-//  output port:  7   6   5   4   3   2   1   0
-//             +---+---+---+---+---+---+---+---+
-//             |KDA|KCK|IRA|IRK| - | - |A20|RST|
-//             +---+---+---+---+---+---+---+---+
+//  input port:   7   6   5   4   3   2   1   0      output port:  7   6   5   4   3   2   1   0
+//             +---+---+---+---+---+---+---+---+               +---+---+---+---+---+---+---+---+
+//             |INH|MDA|MFG|RAM| - | - | - | - |               |KDA|KCK|IRA|IRK| - | - |A20|RST|
+//             +---+---+---+---+---+---+---+---+               +---+---+---+---+---+---+---+---+
+constexpr uint8_t INPORT_NOT_INHIBITED = 0x80; // keyboard inhibit switch off
+constexpr uint8_t INPORT_MONO = 0x40;        // display switch: monochrome (0: colour)
+constexpr uint8_t INPORT_NO_JUMPER = 0x20;   // manufacturing jumper not installed
+constexpr uint8_t INPORT_256K = 0x10;        // system board RAM 256 KiB (0: 512 KiB)
+constexpr uint8_t INPORT_POWER_ON = INPORT_NOT_INHIBITED | INPORT_NO_JUMPER; // colour, 512 KiB
 constexpr uint8_t OUTPORT_RESET = 0x01;      // 0 resets the CPU (never acted on)
 constexpr uint8_t OUTPORT_A20 = 0x02;        // address line 20 gate
 constexpr uint8_t OUTPORT_IRQ1 = 0x10;       // output buffer full with a keyboard byte
 constexpr uint8_t OUTPORT_POWER_ON = 0xCF;   // clock and data lines high, A20 on, no reset
-constexpr uint8_t INPORT_POWER_ON = 0xBF;    // keyboard not inhibited, colour display, 512 KiB board
 
 // ---- scan code set 2 bytes the translation treats specially ------------------------------------
 constexpr uint8_t SET2_BREAK_PREFIX = 0xF0;  // the next code is a release: folded into bit 7
