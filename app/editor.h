@@ -1,0 +1,29 @@
+/* The editor's road through MAIN: start-up, start screen, command loop, quit; and
+ * the waits on the BIOS tick count. */
+#ifndef APP_EDITOR_H
+#define APP_EDITOR_H
+
+#include "platform/clib.h"
+
+#define PAK_LEN 43           /* the scrolling text with its trailing blanks */
+#define PAK_WINDOW 29        /* characters of it shown at a time */
+#define PAK_STEP_TICKS 3     /* one step every time more than this many ticks passed */
+#define DELAY78_LIMIT 10     /* 78-key builds: a delay whose low byte is above this ... */
+#define DELAY78_DEFAULT 4    /* ... becomes this */
+
+extern const char PAK[PAK_LEN + 1];
+
+/* The wait in progress: the tick count at its start and its length in ticks. */
+extern INT16 CURT, TDELAY;
+
+void START_ALARM(INT16 SEC);  /* starts a wait of SEC ticks */
+INT16 CHECKTIME(void);        /* -1 once more than TDELAY ticks have passed since CURT, else 0 */
+INT16 WAIT_SECOND(INT16 SEC); /* waits until more than SEC ticks have passed; -1 */
+
+/* The greeting box with the title line. */
+void GREETING(void);
+
+/* The 78-key builds' limit on the delay the editor programs. */
+void LIMIT_DELAY78(void);
+
+#endif
