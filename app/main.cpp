@@ -35,7 +35,7 @@ INT16 DELAY_VALUE(const char *S) {
     return (INT16)(UINT16)V;
 }
 
-INT16 MAIN(INT16 ARGC, char **ARGV) {
+INT16 READ_OPTIONS(INT16 ARGC, char **ARGV) {
     INT16 I;
     snprintf(KBTYPE_STR, sizeof KBTYPE_STR, "%s", "US");
     for (I = 0; I < ARGC; I++) {
@@ -47,8 +47,14 @@ INT16 MAIN(INT16 ARGC, char **ARGV) {
         if (IS_OPTION(A, "-noclick", "-NOCLICK")) CLICK = 0;
         if (IS_OPTION(A, "-MODEKEY", "-modekey")) MODEKEY = 1;
         if (STARTS_WITH(A, "-delay=", "-DELAY=", OPT_DELAY_LEN)) KDELAY = DELAY_VALUE(A + OPT_DELAY_LEN);
-        if (STARTS_WITH(A, "-PROGRAM=", "-program=", OPT_PROGRAM_LEN)) return BATCH_MAIN(A + OPT_PROGRAM_LEN);
+        if (STARTS_WITH(A, "-PROGRAM=", "-program=", OPT_PROGRAM_LEN)) return I;
     }
+    return -1;
+}
+
+INT16 MAIN(INT16 ARGC, char **ARGV) {
+    INT16 BATCH = READ_OPTIONS(ARGC, ARGV);
+    if (BATCH >= 0) return BATCH_MAIN(ARGV[BATCH] + OPT_PROGRAM_LEN);
     return INTERACTIVE_MAIN();
 }
 

@@ -13,6 +13,10 @@
  * -PROGRAM=) or the editor's. The exit status. */
 INT16 MAIN(INT16 ARGC, char **ARGV);
 
+/* The option loop: KBTYPE_STR "US", then every argument in order into the options.
+ * The index of the -PROGRAM= argument, which ends the loop, or -1. */
+INT16 READ_OPTIONS(INT16 ARGC, char **ARGV);
+
 /* The road without -PROGRAM=: the editor. The exit status. */
 INT16 INTERACTIVE_MAIN(void);
 

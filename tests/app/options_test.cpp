@@ -13,13 +13,15 @@ using namespace kbtest;
 
 namespace {
 
-INT16 run_main(std::vector<std::string> args) {
+// ENTRY (MAIN or READ_OPTIONS) with the program's name and ARGS.
+INT16 run(INT16 (*entry)(INT16, char **), std::vector<std::string> args) {
     std::vector<char *> argv;
     args.insert(args.begin(), "kbprog128c");
     for (auto &a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    return MAIN(INT16(args.size()), argv.data());
+    return entry(INT16(args.size()), argv.data());
 }
+INT16 run_main(std::vector<std::string> args) { return run(MAIN, std::move(args)); }
 
 struct Options {
     INT16 repeat, click, extkb, modekey, delay;
@@ -47,9 +49,7 @@ class OptionLoop : public SimTest, public ::testing::WithParamInterface<Case> {}
 
 TEST_P(OptionLoop, SetsTheOptions) {
     const Case &c = GetParam();
-    std::string shown;
-    capture_console(&shown);
-    EXPECT_EQ(run_main(c.args), 0);
+    EXPECT_EQ(run(READ_OPTIONS, c.args), -1);
     EXPECT_EQ(current(), c.expected);
 }
 
@@ -91,6 +91,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"all", {"-repeat", "-noclick", "-NOKB", "-MODEKEY", "-delay=2", "-extkb=italy"},
              Options{1, 0, 0, 1, 2, "ITALY"}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ReadOptions, TheBatchArgumentEndsTheLoop) {
+    EXPECT_EQ(run(READ_OPTIONS, {"-repeat", "-PROGRAM=x", "-noclick"}), 2);
+    EXPECT_EQ(run(READ_OPTIONS, {"-program="}), 1);
+    EXPECT_EQ(run(READ_OPTIONS, {"-Program=x"}), -1);
+}
 
 using BatchRoad = KeyboardTest;
 
