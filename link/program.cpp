@@ -28,10 +28,14 @@ static UINT8 MATRIX_OF(INT16 I) {
     return (UINT8)M;
 }
 
-/* Clearing a status line paints a bar; in text mode it shows nothing, so nothing
- * is written (the bar would land off the text screen's memory anyway). */
+/* Clearing a status line paints a bar in the background colour (the plain block
+ * colour); in text mode it shows nothing, so nothing is written (the bar would land
+ * off the text screen's memory anyway). */
+#define PLAIN_BLOCK 0x1F
 static void CLEAR_STATUS(INT16 Y) {
-    if (!NOW_TEXT) BLANK(0, Y, LINE_CELLS);
+    if (NOW_TEXT) return;
+    CHGCOLOR(PLAIN_BLOCK);
+    BLANK(0, Y, LINE_CELLS);
 }
 
 /* One key or key-lock position: sent, and after a failure reset and sent again, at

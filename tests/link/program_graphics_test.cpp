@@ -27,16 +27,19 @@ TEST_F(GraphicsRun, StatusLinesShowDuringTheRunAndAreEmptyAfterwards) {
     Y1 = 106;
     NOW_TEXT = 0;
     PRINTG(0, LOWER_LINE, "an older message on the lower line", 7);
+    CHGCOLOR(0x70); // whatever block colour the editor left
     ASSERT_FALSE(all_background(status_lines()));
 
-    Area during_upper, during_lower;
+    Area during_upper, during_lower, during_rest;
     sim::schedule(sim::now() + 500 * sim::MS, [&] {
         during_upper = grab(0, 88, 8 * 19 - 1, 95);
         during_lower = grab(0, 96, LINE_CELLS * 8 - 1, 103);
+        during_rest = grab(8 * 16, 96, LINE_CELLS * 8 - 1, 103); // past "Key = %d"
     });
     EXPECT_EQ(DO_PROGRAM(), 0);
     EXPECT_FALSE(all_background(during_upper)); // "Program .....      "
     EXPECT_FALSE(all_background(during_lower)); // "Key = %d"
+    EXPECT_TRUE(all_background(during_rest));   // the older message cleared at the start
     EXPECT_TRUE(all_background(status_lines()));
     Y1 = 0;
 }
