@@ -7,11 +7,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "editor/draw.h"
 #include "link/program.h"
 #include "model/config.h"
 #include "model/layout.h"
+#include "platform/sim/console.h"
 #include "platform/sim/devices.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/progkbd.h"
@@ -27,6 +29,8 @@ struct Figures {
 Figures run(const char *keyboard) {
     setenv("KBPROG_SIM_KEYBOARD", keyboard, 1);
     sim::boot();
+    static std::string shown; // the status lines, kept off the figures
+    sim::text_set_mirror(sim::MirrorMode::Plain, &shown);
     USE_CONFIG(&CONFIG_K128C);
     NOW_TEXT = 1;
     auto start = std::chrono::steady_clock::now();
@@ -43,7 +47,6 @@ int main() {
     Figures ack = run("ack");
     Figures silent = run("silent");
     double model = double(ack.bytes) * 0.001 + 1.0;
-    printf("\n");
     printf("%-10s %8s %12s %10s %10s %8s\n", "keyboard", "bytes", "machine s", "real s", "ratio", "result");
     printf("%-10s %8llu %12.3f %10.3f %10.1f %8d\n", "ack", ack.bytes, ack.machine_s, ack.real_s,
            ack.machine_s / ack.real_s, ack.result);
