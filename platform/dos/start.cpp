@@ -89,7 +89,15 @@ static int BUILD_ARGS(void) {
     return ARGC;
 }
 
+/* DOS's Ctrl-C (and Ctrl-Break) handler, vector 0x23, would end the program at the
+ * next console call after the key, even while vectors 9 and 0x17 point into it.
+ * Ctrl-C is a key like any other here; DOS puts the old vector back at the exit. */
+DEFINE_ISR(DOS_BREAK) {}
+
 void DOS_START(void) {
+    DISABLE();
+    SETVECT(0x23, ISR_VECTOR(DOS_BREAK));
+    ENABLE();
     int ARGC = BUILD_ARGS();
     DOS_EXIT((UINT8)PROGRAM_ENTRY(ARGC, ARG_LIST));
 }

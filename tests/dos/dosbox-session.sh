@@ -30,7 +30,7 @@ trap cleanup EXIT
 for _ in $(seq 20); do
   n=$((100 + RANDOM % 800))
   [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.out" 2>&1 &
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.out" 2>&1 &
   xvfb_pid=$!
   export DISPLAY=:$n
   for _ in $(seq 100); do
@@ -127,6 +127,7 @@ shoot() {
   local before shot
   before=$(ls "$work/captures" | wc -l)
   for _ in $(seq 5); do
+    kill -0 "$dosbox_pid" 2>/dev/null || { echo "DOSBox has ended" >&2; return 1; }
     xdotool windowfocus --sync "$window" 2>/dev/null || true
     xdotool key ctrl+F5
     for _ in $(seq 40); do
@@ -155,7 +156,8 @@ snap() {
     last=$shot
     sleep 0.2
   done
-  echo "FAILED: the screen did not settle for $name"
+  cp "$shot" "$snapdir/$name-unsettled.png"
+  echo "FAILED: the screen did not settle for $name (the last shot: $name-unsettled.png)"
   exit 1
 }
 

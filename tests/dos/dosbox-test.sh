@@ -12,6 +12,13 @@
 #       the host build HOSTPROGRAM sends to its simulated keyboard answering 0xFA to
 #       every byte; the text output shows "Program OK      "; a missing code file
 #       gives the not-found message and sends nothing.
+#   dosbox-test.sh session DOSDIR PROGRAM HOSTPROGRAM KBTOOL CONFIG MACHINE SCRIPT PNGSAME FONT2PSF
+#       An editor session: the input script SCRIPT (the simulated PC's, as the e2e
+#       tests use) played into PROGRAM.EXE in a DOSBox window (Xvfb, xdotool) and
+#       into the host build, each in a directory holding CONFIG's default code file:
+#       every snapshot equals the host's pixel for pixel (the host drawing with
+#       DOSBox's font), every file the host run leaves equals the DOS run's, and the
+#       program ends by itself.
 #   dosbox-test.sh gfx DOSDIR MACHINE HOSTGFXTEST PNGSAME FONT2PSF
 #       GFXTEST.EXE's picture in a DOSBox window (Xvfb; MACHINE vga or hercules)
 #       equals, pixel for pixel up to the colours' values, the one the host build of
@@ -39,6 +46,16 @@ skip() {
 fail() {
   echo "FAILED: $*"
   exit 1
+}
+
+# DOSBox's video BIOS font as a PSF for the simulated PC (KBPROG_SIM_FONT), in
+# $work/font.psf: the simulated PC's default console font draws other glyphs.
+dosbox_font() {
+  local f2p=$1
+  mkdir -p "$work/font"
+  cp "$dosdir/PCTEST.EXE" "$work/font/"
+  bash "$run" "$work/font" "PCTEST FONT" || fail "DOSBox did not finish (status $?)"
+  "$f2p" "$work/font/FONT8X8.BIN" "$work/font.psf" || fail "no font from DOSBox's video BIOS"
 }
 
 case=${1:?case}
@@ -136,9 +153,8 @@ gfx)
     *) echo "machine $machine: vga or hercules" >&2; exit 2 ;;
   esac
   command -v dosbox >/dev/null || skip "dosbox is not installed (scripts/deps.sh installs it)"
-  cp "$dosdir/PCTEST.EXE" "$dosdir/GFXTEST.EXE" "$work/c/"
-  bash "$run" "$work/c" "PCTEST FONT" || fail "DOSBox did not finish (status $?)"
-  "$font2psf" "$work/c/FONT8X8.BIN" "$work/font.psf" || fail "no font from DOSBox's video BIOS"
+  cp "$dosdir/GFXTEST.EXE" "$work/c/"
+  dosbox_font "$font2psf"
   printf 'snap scene\npress Space\n' >"$work/script.txt"
   mkdir -p "$work/host"
   (cd "$work/host" && KBPROG_SIM_DISPLAY=$machine KBPROG_SIM_FONT="$work/font.psf" \
@@ -154,6 +170,61 @@ gfx)
     mkdir -p "$keep" && cp "$work/dos/scene.png" "$keep/dosbox.png" && cp "$work/host/scene.png" "$keep/host.png"
     fail "DOSBox's picture differs from the simulated adapter's (both kept in $keep)"
   fi
+  ;;
+
+session)
+  prog=${3:?program} config=${6:?config} machine=${7:?machine}
+  host=$(realpath "${4:?host program}") kbtool=$(realpath "${5:?kbtool}") script=$(realpath "${8:?script}")
+  pngsame=$(realpath "${9:?pngsame}") font2psf=$(realpath "${10:?font2psf}")
+  case "$machine" in
+    vga) dosbox_machine=svga_s3 ;;
+    hercules) dosbox_machine=hercules ;;
+    *) echo "machine $machine: vga or hercules" >&2; exit 2 ;;
+  esac
+  command -v dosbox >/dev/null || skip "dosbox is not installed (scripts/deps.sh installs it)"
+  dosbox_font "$font2psf"
+  # The default code file under the name the program looks for.
+  mkdir -p "$work/host" "$work/snaps-host" "$work/snaps-dos"
+  deffile=$(echo "$config" | sed -e 's/^k\([0-9]*\).*/k\1.cod/')
+  "$kbtool" "$config" defaults "$work/host/$deffile" >/dev/null
+  cp "$work/host/$deffile" "$work/c/$(echo "$deffile" | tr a-z A-Z)"
+  cp "$dosdir/$prog.EXE" "$work/c/"
+  (cd "$work/host" && KBPROG_SIM_DISPLAY=$machine KBPROG_SIM_FONT="$work/font.psf" \
+    KBPROG_SIM_SCRIPT="$script" KBPROG_SIM_SNAPDIR="$work/snaps-host" timeout 120 "$host" \
+    >"$work/host.out" 2>&1) || fail "the host run failed: $(cat "$work/host.out")"
+  status=0
+  bash "$here/dosbox-session.sh" --machine "$dosbox_machine" "$work/c" "$script" "$work/snaps-dos" "$prog" \
+    || status=$?
+  [ "$status" = 77 ] && skip "the DOSBox window cannot be run here"
+  [ "$status" = 0 ] || fail "the DOSBox session failed"
+  rm -f "$work/c/$prog.EXE"
+  bad=0
+  for h in "$work/snaps-host"/*.png; do
+    [ -e "$h" ] || continue
+    n=$(basename "$h")
+    if [ ! -f "$work/snaps-dos/$n" ]; then
+      echo "snapshot $n: none in DOSBox"; bad=1
+    elif ! "$pngsame" "$work/snaps-dos/$n" "$h" >"$work/cmp.txt"; then
+      echo "snapshot $n: $(cat "$work/cmp.txt")"; bad=1
+      keep=${KB_DOS_TEST_KEEP:-/tmp}/session-$prog-$(basename "$script" .script)
+      mkdir -p "$keep" && cp "$work/snaps-dos/$n" "$keep/dosbox-$n" && cp "$h" "$keep/host-$n"
+    fi
+  done
+  # Files: the host's and DOS's directories hold the same names (DOS's in capitals)
+  # with the same bytes.
+  for h in "$work/host"/*; do
+    n=$(basename "$h")
+    d=$work/c/$(echo "$n" | tr a-z A-Z)
+    if [ ! -f "$d" ]; then echo "file $n: not written in DOSBox"; bad=1
+    elif ! cmp -s "$h" "$d"; then echo "file $n: differs from the host's"; bad=1
+    fi
+  done
+  for d in "$work/c"/*; do
+    n=$(basename "$d" | tr A-Z a-z)
+    [ -e "$work/host/$n" ] || { echo "file $n: written in DOSBox only"; bad=1; }
+  done
+  [ "$bad" = 0 ] || fail "$prog $(basename "$script"): DOSBox and the host build differ"
+  echo "$prog $(basename "$script") on $machine: $(ls "$work/snaps-host" | wc -l) snapshots and $(ls "$work/host" | wc -l) files equal to the host's"
   ;;
 
 *)

@@ -290,6 +290,13 @@ static void TEST_BIOS_KEYBOARD(void) {
     BIOS_KBD_STORE(0x3062);
     CHECK("DOS sees the key", DOS_KBHIT() == -1, "");
     CHECK("DOS reads it without echo", DOS_GETCH() == 'b', "");
+    /* Ctrl-C is a key like any other: DOS's break handler (vector 0x23) must not end
+     * the program while it may have vectors of its own installed. */
+    BIOS_KBD_STORE(0x2E03);
+    CHECK("Ctrl-C seen as a key", DOS_KBHIT() == -1, "");
+    CHECK("Ctrl-C read as a key", DOS_GETCH() == 3, "");
+    asm volatile("int $0x23" ::: "memory"); /* DOS's own handler would end the program */
+    CHECK("the break handler returns", 1, "");
     POKEB(0x40, 0x17, 0x43);
     POKEB(0x40, 0x18, 0x00);
     UINT16 SHIFT = BIOS_KBD_SHIFT();
