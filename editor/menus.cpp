@@ -227,9 +227,28 @@ static void OPEN_MENU(INT16 FILEMENU) {
     else INEDITBLOCK = 1;
 }
 
+/* ALT-X, which returns at once, and the shortcuts of the commands, which put the
+ * cursor's clean cell back and close an open menu first: 1 with *RESULT the letter. */
+static INT16 COMMAND_KEY(UINT16 KEY, INT16 *RESULT, INT16 MENU_OPEN) {
+    INT16 LETTER;
+    if (KEY == KEY_ALT_X) {
+        *RESULT = 'X';
+        return 1;
+    }
+    LETTER = SHORTCUT(KEY);
+    if (!LETTER) return 0;
+    PUT_CURSORBUF(LASTX, LASTY);
+    if (MENU_OPEN) {
+        CLEAR_LAST();
+        LLASTX = LASTX;
+        LLASTY = LASTY;
+    }
+    *RESULT = LETTER;
+    return 1;
+}
+
 /* Menu mode. 1 with *RESULT set when the key ends SELECT_WHICH. */
 static INT16 MENU_KEY(UINT16 KEY, INT16 *RESULT) {
-    INT16 LETTER;
     UINT8 CH = (UINT8)KEY;
     if (CH == CHAR_ENTER) {
         *RESULT = LASTITEM;
@@ -266,27 +285,13 @@ static INT16 MENU_KEY(UINT16 KEY, INT16 *RESULT) {
         OPEN_MENU(FILEMENU);
         return 0;
     }
-    if (KEY == KEY_ALT_X) {
-        *RESULT = 'X';
-        return 1;
-    }
-    LETTER = SHORTCUT(KEY);
-    if (LETTER) {
-        PUT_CURSORBUF(LASTX, LASTY);
-        CLEAR_LAST();
-        LLASTX = LASTX;
-        LLASTY = LASTY;
-        *RESULT = LETTER;
-        return 1;
-    }
-    return 0;
+    return COMMAND_KEY(KEY, RESULT, 1);
 }
 
 /* Grid mode. 1 with *RESULT set when the key ends SELECT_WHICH. While an edit
  * command lets the user choose a key, no shortcut and no menu key counts, ALT-X
  * included: the command would take it for the choice of the current key. */
 static INT16 GRID_KEY(UINT16 KEY, INT16 *RESULT) {
-    INT16 LETTER;
     UINT8 CH = (UINT8)KEY;
     if (CH == CHAR_ESC || CH == CHAR_ENTER) {
         PUT_CURSORBUF(LASTX, LASTY);
@@ -326,17 +331,7 @@ static INT16 GRID_KEY(UINT16 KEY, INT16 *RESULT) {
         PUT_CURSORBUF(LASTX, LASTY);
         return 0;
     }
-    if (KEY == KEY_ALT_X) {
-        *RESULT = 'X';
-        return 1;
-    }
-    LETTER = SHORTCUT(KEY);
-    if (LETTER) {
-        PUT_CURSORBUF(LASTX, LASTY);
-        *RESULT = LETTER;
-        return 1;
-    }
-    return 0;
+    return COMMAND_KEY(KEY, RESULT, 0);
 }
 
 INT16 SELECT_WHICH(void) {
