@@ -60,17 +60,25 @@ void update_pending() {
     }
 }
 
+// Runs every event due by now. Each runs at its own time: a device that reads the
+// clock inside its event sees the time it was scheduled for, even when the call that
+// got there stepped past it.
 void run_due_events() {
     Machine &m = M();
-    while (!m.queue.empty() && m.queue.top().at <= m.clock) {
+    const uint64_t reached = m.clock;
+    uint64_t after_last = 0;
+    while (!m.queue.empty() && m.queue.top().at <= reached) {
         Event e = m.queue.top();
         m.queue.pop();
         auto it = m.actions.find(e.id);
         if (it == m.actions.end()) continue; // cancelled
         auto fn = std::move(it->second);
         m.actions.erase(it);
+        m.clock = std::max(e.at, after_last);
         fn();
+        after_last = m.clock;
     }
+    if (m.clock < reached) m.clock = reached;
     m.next_due = m.queue.empty() ? UINT64_MAX : m.queue.top().at;
 }
 
@@ -123,9 +131,11 @@ void spend(uint64_t ns) {
     if (m.deliver_pending && m.iflag) deliver();
 }
 
-void spend_call() {
+void spend_call() { spend_short(CALL_COST); }
+
+void spend_short(uint64_t ns) {
     Machine &m = M();
-    m.clock += CALL_COST;
+    m.clock += ns;
     if (m.next_due <= m.clock) {
         run_due_events();
     }

@@ -22,7 +22,10 @@ constexpr uint64_t CALL_COST = 1 * US; // one platform call, about one ISA bus a
 
 uint64_t now();                  // machine time in ns since power-on
 void spend(uint64_t ns);         // let ns pass: run due events, deliver interrupts
+constexpr uint64_t CPU_COST = 200;       // an instruction that stays in the processor (CLI, STI)
+constexpr uint64_t IO_DELAY_COST = 500;  // the short jump pair between two port accesses
 void spend_call();               // spend(CALL_COST)
+void spend_short(uint64_t ns);   // spend a few hundred ns at most: the per-call fast path
 // Lets machine time pass until pred() holds or limit ns have passed (events and
 // interrupts run meanwhile); returns pred(). Used by waiting BIOS/DOS services.
 bool wait_until(const std::function<bool()> &pred, uint64_t limit_ns);

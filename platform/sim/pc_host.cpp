@@ -1,5 +1,5 @@
 // pc.h on the simulated PC: the CPU, memory, vector and time procedures. Each costs
-// one platform call of machine time; the BIOS and DOS services live in their devices.
+// one platform call of machine time (CLI, STI and the I/O delay less); the BIOS and DOS services live in their devices.
 #include "platform/pc.h"
 
 #include "platform/sim/machine.h"
@@ -16,15 +16,15 @@ void OUTPORTB(UINT16 PORT, UINT8 VALUE) {
 
 void DISABLE(void) {
     sim::set_interrupt_flag(false);
-    sim::spend_call();
+    sim::spend_short(sim::CPU_COST);
 }
 
 void ENABLE(void) {
     sim::set_interrupt_flag(true);
-    sim::spend_call();
+    sim::spend_short(sim::CPU_COST);
 }
 
-void IO_DELAY(void) { sim::spend_call(); }
+void IO_DELAY(void) { sim::spend_short(sim::IO_DELAY_COST); }
 
 UINT8 PEEKB(UINT16 SEG, UINT16 OFF) {
     sim::spend_call();
