@@ -83,7 +83,7 @@ void BIOS_CLEAR_TEXT(void);            /* AH=06h over 80 x 25, attribute 07h, cu
 
 INT16 DOS_KBHIT(void);                 /* AH=0Bh: -1 when a character is waiting, else 0 */
 UINT8 DOS_GETCH(void);                 /* AH=07h: wait for a character, no echo */
-void DOS_PUTS(const char *S);          /* the text to standard output (handle 1) */
+void DOS_PUTS(const char *S);          /* the text to standard output (handle 1), '\n' as CR LF */
 
 #define DOS_OPEN_READ 0
 #define DOS_OPEN_WRITE 1

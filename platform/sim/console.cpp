@@ -311,9 +311,18 @@ UINT8 DOS_GETCH(void) {
     return low;
 }
 
+// Standard output in text mode: each '\n' goes out as CR LF, as on DOS.
 void DOS_PUTS(const char *S) {
     sim::spend_call();
-    sim::console_write(S, strlen(S));
+    while (*S) {
+        size_t n = strcspn(S, "\n");
+        if (n) sim::console_write(S, n);
+        S += n;
+        if (*S == '\n') {
+            sim::console_write("\r\n", 2);
+            S++;
+        }
+    }
 }
 
 void BIOS_SET_CURSOR(UINT8 ROW, UINT8 COL) {

@@ -6,6 +6,7 @@
 #include "platform/pc.h"
 #include "platform/sim/bios.h"
 #include "platform/sim/console.h"
+#include "platform/sim/dos.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/testapi.h"
 #include "tests/platform/devicetest.h"
@@ -83,12 +84,20 @@ TEST_F(Console, ControlCharacters) {
     };
     for (const Case &c : cases) {
         sim::reset_with_env({});
-        DOS_PUTS(c.text);
+        sim::console_write(c.text, strlen(c.text)); // raw bytes, as a write to handle 1
         EXPECT_EQ(sim::text_row(0), c.row0) << c.what;
         EXPECT_EQ(sim::text_row(1), c.row1) << c.what;
         EXPECT_EQ(sim::text_cursor_row(), c.row) << c.what;
         EXPECT_EQ(sim::text_cursor_col(), c.col) << c.what;
     }
+}
+
+TEST_F(Console, StandardOutputWritesANewLineAsCarriageReturnAndLineFeed) {
+    DOS_PUTS("ab\ncd\n");
+    EXPECT_EQ(sim::text_row(0), "ab");
+    EXPECT_EQ(sim::text_row(1), "cd");
+    EXPECT_EQ(sim::text_cursor_row(), 2);
+    EXPECT_EQ(sim::text_cursor_col(), 0);
 }
 
 TEST_F(Console, LongLinesWrapAndTheBottomLineScrolls) {
