@@ -15,6 +15,7 @@
 #include "link/program.h"
 #include "model/codefile.h"
 #include "model/layout.h"
+#include "platform/sim/console.h"
 #include "platform/sim/progkbd.h"
 #include "platform/sim/romfont.h"
 #include "platform/sim/snapshot.h"
@@ -355,6 +356,8 @@ press N
     LKYCODE[2] = 0x1C;
     LKEYATRI[2] = 0x01;
     NOW_TEXT = 1;
+    std::string text_screen;
+    sim::text_set_mirror(sim::MirrorMode::Plain, &text_screen); // its status lines stay off the test's output
     ASSERT_EQ(DO_PROGRAM(), 0);
     std::string stream = sim::progkbd_wire_text();
     size_t at = log.find("<- EC\n");
