@@ -61,6 +61,21 @@ static void TEST_END(void) {
 /* A capture that placed no key matches nothing and is not an Esc. */
 static INT16 CAPTURED_NOTHING(void) { return KEYCODE == 0; }
 
+/* Every entry of COUNT whose definition the captured key equals (SEEK): a click, its
+ * cell inverted (REVERSE), its flag, its number on the upper status line. All are
+ * marked, so the line shows the highest. */
+static void MARK_MATCHES(INT16 COUNT, INT16 (*SEEK)(const char *, UINT16, UINT16, INT16), void (*REVERSE)(INT16),
+                         const char *TEXT) {
+    for (INT16 I = 0; I < COUNT; I++) {
+        if (SEEK(SYMBOL, KEYCODE, ATRI, I) == -1) continue;
+        DO_BEEP();
+        REVERSE(I);
+        TESTF[I] = 1;
+        CLEARLOCK();
+        STATUS(TEXT, (INT16)(I + 1));
+    }
+}
+
 void DO_TESTK78(void) {
     INT16 I;
     for (I = 0; I < NKEYS; I++) TESTF[I] = 0;
@@ -70,14 +85,7 @@ void DO_TESTK78(void) {
     for (;;) {
         READKEY(CAPTURE_TEST);
         if (CAPTURED_NOTHING()) continue;
-        for (I = 0; I < NKEYS; I++) {
-            if (SEEKTBL(SYMBOL, KEYCODE, ATRI, I) == -1) continue;
-            DO_BEEP();
-            REVERSE_CUR(I);
-            TESTF[I] = 1;
-            CLEARLOCK();
-            STATUS("Key position %d   ", (INT16)(I + 1));
-        }
+        MARK_MATCHES(NKEYS, SEEKTBL, REVERSE_CUR, "Key position %d   ");
         if (KEYCODE == ESC_CODE) {
             if (ESCFLAG == 1) break;
             ESCFLAG = 1;
@@ -99,14 +107,7 @@ void DO_TESTLOCK(void) {
     for (;;) {
         READKEY(CAPTURE_COMBINATION);
         if (CAPTURED_NOTHING()) continue;
-        for (J = 0; J < LOCK_POSITIONS; J++) {
-            if (SEEKTBLK(SYMBOL, KEYCODE, ATRI, J) == -1) continue;
-            DO_BEEP();
-            REVERSE_CURL(J);
-            TESTF[J] = 1;
-            CLEARLOCK();
-            STATUS("Key lock position %d   ", (INT16)(J + 1));
-        }
+        MARK_MATCHES(LOCK_POSITIONS, SEEKTBLK, REVERSE_CURL, "Key lock position %d   ");
         if (KEYCODE == ESC_CODE) break;
         if (ALL_SEEN(LOCK_POSITIONS)) {
             FINISHED("Test key lock finished ! , press any key ");

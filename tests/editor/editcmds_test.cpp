@@ -113,32 +113,42 @@ TEST_F(EditCommands, FunctionRedefineCapturesShiftF1OnKeyNumber5) {
     EXPECT_TRUE(kbtest::matches_golden("editcmds-function-k128c-vga"));
 }
 
-TEST_F(EditCommands, CodeRedefineTakesASingleKeyWithTheLockKeysFrozen) {
+TEST_F(EditCommands, CodeRedefineTakesASingleKeyFunctionRedefineACombination) {
+    // Code redefine freezes the lock keys; Function redefine captures in the normal
+    // lock mode even when the service was left frozen by a command before it.
     const struct {
         const char *name;
+        INT16 which;
         std::function<void(KeyPlan &)> key;
         const char *symbol;
         int code, atri;
     } cases[] = {
-        {"caps lock is the key", [](KeyPlan &p) { p.press("CapsLock"); }, "Caps Lock", 0x58, 0},
-        {"num lock is the key", [](KeyPlan &p) { p.press("NumLock"); }, "Num Lock", 0x77, 0},
-        {"shift alone is the key", [](KeyPlan &p) { p.with("LShift", "A"); }, "Shift (L)", 0x12, 0},
-        {"gray up", [](KeyPlan &p) { p.press("Up"); }, "Up", 0x75, 0x80},
-        {"keypad enter", [](KeyPlan &p) { p.press("KPEnter"); }, "Enter (R)", 0x5A, 0x80},
+        {"caps lock is the key", EDIT_CODE, [](KeyPlan &p) { p.press("CapsLock"); }, "Caps Lock", 0x58, 0},
+        {"num lock is the key", EDIT_CODE, [](KeyPlan &p) { p.press("NumLock"); }, "Num Lock", 0x77, 0},
+        {"shift alone is the key", EDIT_CODE, [](KeyPlan &p) { p.with("LShift", "A"); }, "Shift (L)", 0x12, 0},
+        {"gray up", EDIT_CODE, [](KeyPlan &p) { p.press("Up"); }, "Up", 0x75, 0x80},
+        {"keypad enter", EDIT_CODE, [](KeyPlan &p) { p.press("KPEnter"); }, "Enter (R)", 0x5A, 0x80},
+        {"shift 1", EDIT_FUNCTION, [](KeyPlan &p) { p.with("LShift", "1"); }, "!", 0x16, 0x02},
+        {"right alt q", EDIT_FUNCTION, [](KeyPlan &p) { p.with("RAlt", "Q"); }, "q", 0x15, 0x08},
+        {"caps lock then a", EDIT_FUNCTION, [](KeyPlan &p) { p.press("CapsLock").press("A"); }, "A", 0x1C, 0x10},
+        {"empty capture taken again", EDIT_FUNCTION,
+         [](KeyPlan &p) { p.down("LCtrl").down("LAlt").press("Del").up("LAlt").up("LCtrl").press("F2"); }, "F2", 0x06, 0},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.name);
         kbtest::start_editor(&CONFIG_K128C);
+        NOLOCK(); // as a Code redefine or a key string leaves the service
         KeyPlan plan;
         plan.press("Enter");
         c.key(plan);
         plan.pause().press("Esc");
-        kbtest::run_with(plan, [] { DO_EDIT(EDIT_CODE); });
+        INT16 which = c.which;
+        kbtest::run_with(plan, [which] { DO_EDIT(which); });
         EXPECT_EQ(sym(0), c.symbol);
         EXPECT_EQ(FKYCODE[0], c.code);
         EXPECT_EQ(KEYATRI[0], c.atri);
         EXPECT_EQ(HAS_EDIT, 1);
-        EXPECT_EQ(sim::keyboard_leds() & 0x07, 0) << "the lock keys did not turn their lights on";
+        if (c.which == EDIT_CODE) EXPECT_EQ(sim::keyboard_leds() & 0x07, 0) << "the lock keys did not turn their lights on";
     }
 }
 
@@ -156,34 +166,6 @@ TEST_F(EditCommands, RedefineRepeatsUntilEscAndFreesAKeyStringSlot) {
     EXPECT_EQ(KEYSTR[1][0], 0x1C) << "its codes stay until the slot is written again";
     EXPECT_EQ(FKYCODE[2], 0x0B);
     EXPECT_EQ(KEYSTR[2][KEYSTR_INUSE], 1) << "a null key has no slot to free";
-}
-
-TEST_F(EditCommands, FunctionRedefineTakesCombinationsInTheNormalLockMode) {
-    const struct {
-        const char *name;
-        std::function<void(KeyPlan &)> key;
-        const char *symbol;
-        int code, atri;
-    } cases[] = {
-        {"shift 1", [](KeyPlan &p) { p.with("LShift", "1"); }, "!", 0x16, 0x02},
-        {"right alt q", [](KeyPlan &p) { p.with("RAlt", "Q"); }, "q", 0x15, 0x08},
-        {"caps lock then a", [](KeyPlan &p) { p.press("CapsLock").press("A"); }, "A", 0x1C, 0x10},
-        {"empty capture taken again", [](KeyPlan &p) { p.down("LCtrl").down("LAlt").press("Del").up("LAlt").up("LCtrl").press("F2"); },
-         "F2", 0x06, 0},
-    };
-    for (auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        kbtest::start_editor(&CONFIG_K128C);
-        NOLOCK(); // as a Code redefine before it leaves the service
-        KeyPlan plan;
-        plan.press("Enter");
-        c.key(plan);
-        plan.pause().press("Esc");
-        kbtest::run_with(plan, [] { DO_EDIT(EDIT_FUNCTION); });
-        EXPECT_EQ(sym(0), c.symbol);
-        EXPECT_EQ(FKYCODE[0], c.code);
-        EXPECT_EQ(KEYATRI[0], c.atri);
-    }
 }
 
 TEST_F(EditCommands, KeyLockRedefineAsksAgainFor7And0And3ChangesOnlyEntry2) {
