@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# dosbox-session.sh [--machine M] DIR SCRIPT SNAPDIR COMMAND
+# dosbox-session.sh [--machine M] XWDCROP DIR SCRIPT SNAPDIR COMMAND
 # Runs the DOS COMMAND (e.g. "GFXTEST") in a DOSBox window on a display of its own
 # (Xvfb), DIR as drive C:, and plays the input script SCRIPT into it the way a person
-# would type, with xdotool; "snap NAME" takes a DOSBox screenshot as SNAPDIR/NAME.png.
+# would type, with xdotool; "snap NAME" writes the window's picture as
+# SNAPDIR/NAME.png, cut by XWDCROP (tests/dos/xwdcrop.cpp) out of Xvfb's screen
+# file. (DOSBox's own screenshot key, Ctrl+F5, would press Ctrl on the emulated PC.)
+# The simulated PC hands a key over only when the program asks for one; DOSBox
+# takes keys at once, and a program that is still drawing may clear them away. So
+# each key waits until the window's picture has stood still for a moment, and
+# "snap" until it has stood still for longer than the program's longest pause.
 # The script is the simulated PC's (platform/sim/script.h): press KEY[+KEY...],
 # down KEY, up KEY, type TEXT, wait MS, snap NAME, # comments. Keys of the
 # programmable keyboard (matrix, lock) do not exist in DOSBox and are refused.
@@ -11,7 +17,7 @@
 set -euo pipefail
 machine=svga_s3
 if [ "${1:-}" = "--machine" ]; then machine=$2; shift 2; fi
-dir=$(realpath "$1") script=$(realpath "$2") snapdir=$(realpath -m "$3") command=$4
+xwdcrop=$(realpath "$1") dir=$(realpath "$2") script=$(realpath "$3") snapdir=$(realpath -m "$4") command=$5
 for tool in Xvfb xdotool dosbox; do
   command -v $tool >/dev/null || { echo "skipped: $tool is not installed (scripts/deps.sh installs it)"; exit 77; }
 done
@@ -30,7 +36,8 @@ trap cleanup EXIT
 for _ in $(seq 20); do
   n=$((100 + RANDOM % 800))
   [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.out" 2>&1 &
+  mkdir -p "$work/fb"
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset -fbdir "$work/fb" >"$work/xvfb.out" 2>&1 &
   xvfb_pid=$!
   export DISPLAY=:$n
   for _ in $(seq 100); do
@@ -43,15 +50,15 @@ for _ in $(seq 20); do
   xvfb_pid=
 done
 [ -n "$xvfb_pid" ] || { cat "$work/xvfb.out"; echo "skipped: Xvfb did not start"; exit 77; }
+# The pointer is part of the screen file: out of the window's way, in the far corner.
+xdotool mousemove 1023 767
 
-mkdir -p "$work/captures"
 cat >"$work/dosbox.conf" <<EOF
 [sdl]
 output=surface
 [dosbox]
 machine=$machine
 memsize=16
-captures=$work/captures
 [cpu]
 core=normal
 cputype=386
@@ -122,60 +129,86 @@ type_char() {
   exit 1
 }
 
-# One DOSBox screenshot (Ctrl+F5, pressed again when DOSBox missed it): its file.
+# The window's picture now, as a PNG file; its name.
 shoot() {
-  local before shot
-  before=$(ls "$work/captures" | wc -l)
-  for _ in $(seq 5); do
-    kill -0 "$dosbox_pid" 2>/dev/null || { echo "DOSBox has ended" >&2; return 1; }
-    xdotool windowfocus --sync "$window" 2>/dev/null || true
-    xdotool key ctrl+F5
-    for _ in $(seq 40); do
-      if [ "$(ls "$work/captures" | wc -l)" -gt "$before" ]; then
-        sleep 0.1 # written whole
-        ls -t "$work/captures"/*.png | head -1
-        return
-      fi
-      sleep 0.05
-    done
-    echo "ctrl+F5 missed" >&2
+  local X Y WIDTH HEIGHT SCREEN WINDOW shot
+  kill -0 "$dosbox_pid" 2>/dev/null || { echo "DOSBox has ended" >&2; return 1; }
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  shot=$(mktemp "$work/shotXXXXXX.png")
+  "$xwdcrop" "$work/fb/Xvfb_screen0" "$X" "$Y" "$WIDTH" "$HEIGHT" "$shot" || return 1
+  echo "$shot"
+}
+
+# Waits until the picture has stood still for STILL pictures 0.15 s apart, at most
+# TRIES pictures; the last picture, and status 1 when it never stood still that long.
+settle() {
+  local tries=$1 still=$2 last= shot same=0
+  for _ in $(seq "$tries"); do
+    shot=$(shoot) || return 2
+    if [ -n "$last" ] && cmp -s "$last" "$shot"; then
+      same=$((same + 1))
+    else
+      same=0
+    fi
+    [ -z "$last" ] || rm -f "$last"
+    last=$shot
+    if [ "$same" -ge "$still" ]; then
+      echo "$shot"
+      return 0
+    fi
+    sleep 0.15
   done
+  echo "$last"
   return 1
 }
 
-# A screenshot once the picture has settled: shots until two in a row are equal.
 snap() {
-  local name=$1 last= shot i
-  for i in $(seq 30); do
-    shot=$(shoot) || { echo "FAILED: DOSBox took no screenshot"; exit 1; }
-    sleep 0.1
-    if [ -n "$last" ] && cmp -s "$last" "$shot"; then
-      cp "$shot" "$snapdir/$name.png"
-      return
-    fi
-    last=$shot
-    sleep 0.2
-  done
-  cp "$shot" "$snapdir/$name-unsettled.png"
-  echo "FAILED: the screen did not settle for $name (the last shot: $name-unsettled.png)"
-  exit 1
+  local name=$1 shot status=0
+  # Still for longer than the program's longest pause (a message stands 1000 ms).
+  shot=$(settle 100 8) || status=$?
+  [ "$status" != 2 ] || { ended || true; echo "FAILED: no picture of the DOSBox window for $name"; exit 1; }
+  if [ "$status" != 0 ]; then
+    cp "$shot" "$snapdir/$name-unsettled.png"
+    echo "FAILED: the screen did not stand still for $name (the last picture: $name-unsettled.png)"
+    exit 1
+  fi
+  mv "$shot" "$snapdir/$name.png"
+}
+
+# Before a key: the program is done drawing (or keeps moving, as the start screen).
+ready() {
+  local shot
+  shot=$(settle 20 2) || true
+  rm -f "$shot"
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+}
+
+# The program ended (DOSBox leaves with it): the rest of the script is not reached,
+# as on the simulated PC.
+ended() {
+  kill -0 "$dosbox_pid" 2>/dev/null && return 1
+  dosbox_pid=
+  echo "the program ended at line $lineno; the rest of the script is not reached"
+  exit 0
 }
 
 lineno=0
 while IFS= read -r raw || [ -n "$raw" ]; do
   lineno=$((lineno + 1))
+  ended || true
   raw=${raw%$'\r'}
   body=$(echo "$raw" | sed -e 's/^[ \t]*//' -e 's/[ \t]*$//')
   [ -z "$body" ] || [ "${body:0:1}" = "#" ] && continue
   cmd=${body%%[ $'\t']*}
   if [ "$cmd" = type ]; then
     text=${raw#*type }
-    for ((i = 0; i < ${#text}; i++)); do type_char "${text:i:1}"; sleep 0.03; done
+    for ((i = 0; i < ${#text}; i++)); do ready; type_char "${text:i:1}"; done
     continue
   fi
   arg=$(echo "${body#"$cmd"}" | sed -e 's/#.*//' -e 's/^[ \t]*//' -e 's/[ \t]*$//')
   case "$cmd" in
     press)
+      ready
       IFS=+ read -ra chord <<<"$arg"
       syms=()
       for k in "${chord[@]}"; do syms+=("$(keysym "$k")") || { echo "FAILED: line $lineno: key $k"; exit 1; }; done
@@ -183,6 +216,7 @@ while IFS= read -r raw || [ -n "$raw" ]; do
       for ((i = ${#syms[@]} - 1; i >= 0; i--)); do xdotool keyup "${syms[$i]}"; done
       ;;
     down | up)
+      ready
       s=$(keysym "$arg") || { echo "FAILED: line $lineno: key $arg"; exit 1; }
       xdotool "key$cmd" "$s"
       ;;

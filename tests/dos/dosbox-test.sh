@@ -12,18 +12,19 @@
 #       the host build HOSTPROGRAM sends to its simulated keyboard answering 0xFA to
 #       every byte; the text output shows "Program OK      "; a missing code file
 #       gives the not-found message and sends nothing.
-#   dosbox-test.sh session DOSDIR PROGRAM HOSTPROGRAM KBTOOL CONFIG MACHINE SCRIPT PNGSAME FONT2PSF
+#   dosbox-test.sh session DOSDIR PROGRAM HOSTPROGRAM KBTOOL CONFIG MACHINE SCRIPT TOOLDIR
 #       An editor session: the input script SCRIPT (the simulated PC's, as the e2e
 #       tests use) played into PROGRAM.EXE in a DOSBox window (Xvfb, xdotool) and
 #       into the host build, each in a directory holding CONFIG's default code file:
 #       every snapshot equals the host's pixel for pixel (the host drawing with
 #       DOSBox's font), every file the host run leaves equals the DOS run's, and the
 #       program ends by itself.
-#   dosbox-test.sh gfx DOSDIR MACHINE HOSTGFXTEST PNGSAME FONT2PSF
+#   dosbox-test.sh gfx DOSDIR MACHINE TOOLDIR
 #       GFXTEST.EXE's picture in a DOSBox window (Xvfb; MACHINE vga or hercules)
 #       equals, pixel for pixel up to the colours' values, the one the host build of
 #       the same program draws on the simulated adapter, which draws with the 8 x 8
 #       font of DOSBox's video BIOS (dumped by PCTEST FONT).
+#   TOOLDIR: the host build's tests/dos/ with dos_gfxtest, pngsame, font2psf, xwdcrop.
 #
 # What DOSBox 0.74's keyboard logs for a byte written to port 0x60 (found by sending
 # every kind of byte, PCTEST KBD):
@@ -145,8 +146,8 @@ batch)
   ;;
 
 gfx)
-  machine=${3:?machine} host=$(realpath "${4:?host program}")
-  pngsame=$(realpath "${5:?pngsame}") font2psf=$(realpath "${6:?font2psf}")
+  machine=${3:?machine} tools=$(realpath "${4:?tool directory}")
+  host=$tools/dos_gfxtest pngsame=$tools/pngsame font2psf=$tools/font2psf xwdcrop=$tools/xwdcrop
   case "$machine" in
     vga) dosbox_machine=svga_s3 ;;
     hercules) dosbox_machine=hercules ;;
@@ -161,7 +162,7 @@ gfx)
     KBPROG_SIM_SCRIPT="$work/script.txt" KBPROG_SIM_SNAPDIR="$work/host" timeout 60 "$host") \
     || fail "the host build of GFXTEST failed"
   status=0
-  bash "$here/dosbox-session.sh" --machine "$dosbox_machine" "$work/c" "$work/script.txt" "$work/dos" GFXTEST \
+  bash "$here/dosbox-session.sh" --machine "$dosbox_machine" "$xwdcrop" "$work/c" "$work/script.txt" "$work/dos" GFXTEST \
     || status=$?
   [ "$status" = 77 ] && skip "the DOSBox window cannot be run here"
   [ "$status" = 0 ] || fail "the DOSBox session failed"
@@ -175,7 +176,8 @@ gfx)
 session)
   prog=${3:?program} config=${6:?config} machine=${7:?machine}
   host=$(realpath "${4:?host program}") kbtool=$(realpath "${5:?kbtool}") script=$(realpath "${8:?script}")
-  pngsame=$(realpath "${9:?pngsame}") font2psf=$(realpath "${10:?font2psf}")
+  tools=$(realpath "${9:?tool directory}")
+  pngsame=$tools/pngsame font2psf=$tools/font2psf xwdcrop=$tools/xwdcrop
   case "$machine" in
     vga) dosbox_machine=svga_s3 ;;
     hercules) dosbox_machine=hercules ;;
@@ -193,7 +195,7 @@ session)
     KBPROG_SIM_SCRIPT="$script" KBPROG_SIM_SNAPDIR="$work/snaps-host" timeout 120 "$host" \
     >"$work/host.out" 2>&1) || fail "the host run failed: $(cat "$work/host.out")"
   status=0
-  bash "$here/dosbox-session.sh" --machine "$dosbox_machine" "$work/c" "$script" "$work/snaps-dos" "$prog" \
+  bash "$here/dosbox-session.sh" --machine "$dosbox_machine" "$xwdcrop" "$work/c" "$script" "$work/snaps-dos" "$prog" \
     || status=$?
   [ "$status" = 77 ] && skip "the DOSBox window cannot be run here"
   [ "$status" = 0 ] || fail "the DOSBox session failed"
