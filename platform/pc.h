@@ -75,7 +75,7 @@ typedef struct PCREGS {
     UINT16 AX, BX, CX, DX;
     UINT16 ES, BP;
 } PCREGS;
-void BIOS_VIDEO(PCREGS *R);            /* int 10h with AX..DX in, AX..DX, ES, BP out */
+void BIOS_VIDEO(PCREGS *R);            /* int 10h with AX..DX, ES, BP in and out */
 void BIOS_SET_CURSOR(UINT8 ROW, UINT8 COL); /* AH=02h, page 0, both counted from 0 */
 void BIOS_CLEAR_TEXT(void);            /* AH=06h over 80 x 25, attribute 07h, cursor to 0,0 */
 
