@@ -30,6 +30,7 @@ struct TextScreen {
     Cell cells[TEXT_ROWS][TEXT_COLS];
     int row = 0, col = 0;
     bool shown = true;
+    int bells = 0; // bell characters written since power-on (the speaker beeps)
 
     MirrorMode mode = MirrorMode::Plain;
     std::string *sink = nullptr;
@@ -187,6 +188,7 @@ void text_set_cursor(int row, int col) {
     store_cursor();
 }
 
+int text_bells() { return S().bells; }
 int text_cursor_row() { return S().row; }
 int text_cursor_col() { return S().col; }
 
@@ -194,6 +196,7 @@ void text_put(uint8_t c) {
     TextScreen &s = S();
     switch (c) {
     case CH_BELL:
+        s.bells++;
         if (terminal_mirror()) emit("\a", 1);
         break;
     case CH_BACKSPACE:

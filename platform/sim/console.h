@@ -26,6 +26,7 @@ void console_install(); // registers the reset and power-off hooks (once)
 // ---- the text screen ---------------------------------------------------------------
 void text_set_cursor(int row, int col);       // clamped to the screen; also 0040:0050
 int text_cursor_row();
+int text_bells();                             // bell characters written since power-on
 int text_cursor_col();
 void text_put(uint8_t c);                     // teletype output of one character
 void text_write(const char *s, size_t n);

@@ -7,6 +7,7 @@
 #include "capture/kybisr.h"
 #include "link/program.h"
 #include "platform/pc.h"
+#include "platform/sim/console.h"
 #include "platform/sim/pit.h"
 #include "tests/editor/editsession.h"
 #include "tools/keytests.h"
@@ -79,12 +80,15 @@ TEST_P(KeyTest, EveryMatrixKeyOfTheDefaultLayoutIsMarkedAndTheTestFinishes) {
         plan.matrix(n);
         if (n == last - 1) plan.call([&] { position = kbtest::upper_line(); });
     }
+    int bells = sim::text_bells(), bells_at_finish = -1;
     plan.pause().call([&] {
         finish = kbtest::upper_line();
         waiting_at_finish = TESTFLAG == 1;
+        bells_at_finish = sim::text_bells() - bells;
     });
     plan.press("Space");
     kbtest::run_with(plan, [] { DO_TESTK78(); });
+    EXPECT_EQ(bells_at_finish, 2) << "two bells with the finish message";
 
     for (int i = 0; i < NKEYS; i++) EXPECT_EQ(TESTF[i], 1) << "key number " << i + 1;
     std::vector<Area> after = all_key_cells();
@@ -109,9 +113,14 @@ TEST_P(KeyTest, TheKeyLockTestMarksTheSixPositions) {
         plan.lock(p);
         if (p == 3) plan.call([&] { position = kbtest::upper_line(); });
     }
-    plan.pause().call([&] { finish = kbtest::upper_line(); });
+    int bells = sim::text_bells(), bells_at_finish = -1;
+    plan.pause().call([&] {
+        finish = kbtest::upper_line();
+        bells_at_finish = sim::text_bells() - bells;
+    });
     plan.press("Space");
     kbtest::run_with(plan, [] { DO_TESTLOCK(); });
+    EXPECT_EQ(bells_at_finish, 2) << "two bells with the finish message";
     for (int j = 0; j < 6; j++) {
         EXPECT_EQ(TESTF[j], 1) << "position " << j + 1;
         EXPECT_TRUE(lock_cell(j) == inverted(before[j])) << "position " << j + 1 << " not marked";

@@ -9,6 +9,7 @@
 #include "editor/menus.h"
 #include "model/codefile.h"
 #include "model/layout.h"
+#include "platform/sim/console.h"
 #include "platform/sim/machine.h"
 #include "tests/editor/editortest.h"
 #include "tools/filecmds.h"
@@ -274,8 +275,9 @@ TEST_P(FileCmds, QuitQuestionTakesOnlyYOrN) {
     struct Case {
         std::vector<uint16_t> answers;
         bool saved;
-    } cases[] = {{{ch('Y')}, true}, {{ch('y')}, true}, {{ch('n')}, false}, {{ch('N')}, false},
-                 {{K_ENTER, ch('x'), 0x4800 /* Up */, ch('Y')}, true}};
+        int bells; // an extended key is two answers, as DOS reads it
+    } cases[] = {{{ch('Y')}, true, 0}, {{ch('y')}, true, 0}, {{ch('n')}, false, 0}, {{ch('N')}, false, 0},
+                 {{K_ENTER, ch('x'), 0x4800 /* Up */, ch('Y')}, true, 4}};
     for (const Case &c : cases) {
         std::remove("k128.cod");
         HAS_EDIT = 1;
@@ -286,8 +288,10 @@ TEST_P(FileCmds, QuitQuestionTakesOnlyYOrN) {
                     if (read_line(0, UPPER) == QUESTION) asked++;
                 })
                 .keys({a});
+        int bells_before = sim::text_bells();
         DO_QUITSAVE();
         EXPECT_TRUE(feed.used_up());
+        EXPECT_EQ(sim::text_bells() - bells_before, c.bells);
         EXPECT_EQ(asked, int(c.answers.size()));
         EXPECT_EQ(file_exists("k128.cod"), c.saved);
         EXPECT_EQ(HAS_EDIT, c.saved ? 0 : 1);
