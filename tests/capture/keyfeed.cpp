@@ -73,14 +73,4 @@ std::string words_text(const std::vector<uint16_t> &words) {
     return s.empty() ? "(none)" : s;
 }
 
-std::string bytes_text(const Bytes &bytes) {
-    std::string s;
-    char buf[8];
-    for (uint8_t b : bytes) {
-        snprintf(buf, sizeof buf, "%s%02X", s.empty() ? "" : " ", b);
-        s += buf;
-    }
-    return s;
-}
-
 } // namespace kbtest

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/hextext.h"
+
 namespace kbtest {
 
 using Bytes = std::vector<uint8_t>;
@@ -29,8 +31,7 @@ void run_ms(unsigned ms);
 // Every keystroke word in the BIOS buffer, taken out, oldest first.
 std::vector<uint16_t> take_keystrokes();
 
-// "0x1E61 0x0231" for messages.
+// "0x1E61 0x0231" for messages; bytes as hex_text.
 std::string words_text(const std::vector<uint16_t> &words);
-std::string bytes_text(const Bytes &bytes);
 
 } // namespace kbtest

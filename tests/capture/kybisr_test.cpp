@@ -110,7 +110,7 @@ TEST_P(ServiceTable, StreamGivesWordsShiftBytesAndFlags) {
     READKEYCODE();
     kbtest::feed_set1(c.stream);
 
-    SCOPED_TRACE(kbtest::bytes_text(c.stream));
+    SCOPED_TRACE(kbtest::hex_text(c.stream));
     EXPECT_EQ(kbtest::words_text(kbtest::take_keystrokes()), kbtest::words_text(c.words));
     EXPECT_EQ(PEEKB(BIOSDATA_SEG, SHFLGS), c.shflgs);
     EXPECT_EQ(PEEKB(BIOSDATA_SEG, SHFLGS2), c.shflgs2);
@@ -251,7 +251,7 @@ Bytes received() {
 
 TEST_F(Service, LedsFollowTheLockKeysInNormalMode) {
     kbtest::feed_set1({0x3A, 0xBA});   // Caps Lock on
-    EXPECT_EQ(kbtest::bytes_text(received()), "ED 04");
+    EXPECT_EQ(kbtest::hex_text(received()), "ED 04");
     EXPECT_NE(sim::progkbd_wire_text().find("<- ED\n-> FA\n<- 04\n-> FA\n"), std::string::npos)
         << sim::progkbd_wire_text();
     EXPECT_EQ(KYBFLG & KYBFLG_LEDS, 0x04);
@@ -259,13 +259,13 @@ TEST_F(Service, LedsFollowTheLockKeysInNormalMode) {
     kbtest::feed_set1({0x45, 0xC5});   // Num Lock on
     kbtest::feed_set1({0x46, 0xC6});   // Scroll Lock on
     kbtest::feed_set1({0x3A, 0xBA});   // Caps Lock off
-    EXPECT_EQ(kbtest::bytes_text(received()), "ED 04 ED 06 ED 07 ED 03");
+    EXPECT_EQ(kbtest::hex_text(received()), "ED 04 ED 06 ED 07 ED 03");
     EXPECT_EQ(sim::progkbd_leds().value_or(0xEE), 0x03);
     kbtest::feed_set1({0x1E, 0x9E, 0x1E, 0x9E});   // no change, no command
-    EXPECT_EQ(kbtest::bytes_text(received()), "ED 04 ED 06 ED 07 ED 03");
+    EXPECT_EQ(kbtest::hex_text(received()), "ED 04 ED 06 ED 07 ED 03");
     EXPECT_EQ(kbtest::words_text(kbtest::take_keystrokes()), "0x1E61 0x1E61");
     CLEARLOCK();
-    EXPECT_EQ(kbtest::bytes_text(received()), "ED 04 ED 06 ED 07 ED 03 ED 00");
+    EXPECT_EQ(kbtest::hex_text(received()), "ED 04 ED 06 ED 07 ED 03 ED 00");
     EXPECT_EQ(PEEKB(BIOSDATA_SEG, SHFLGS) & 0x70, 0);
     EXPECT_TRUE(sim::interrupt_flag());
 }
@@ -273,14 +273,14 @@ TEST_F(Service, LedsFollowTheLockKeysInNormalMode) {
 TEST_F(Service, LedsStayWhileFrozen) {
     NOLOCK();
     kbtest::feed_set1({0x3A, 0xBA, 0x45, 0xC5, 0x46, 0xC6});
-    EXPECT_EQ(kbtest::bytes_text(received()), "");
+    EXPECT_EQ(kbtest::hex_text(received()), "");
     EXPECT_EQ(PEEKB(BIOSDATA_SEG, SHFLGS), 0);
     EXPECT_EQ(READPCAPS(), 1);
     EXPECT_EQ(READPNUML(), 1);
     EXPECT_EQ(READPSCRL(), 1);
     POKEB(BIOSDATA_SEG, SHFLGS, 0x40);
     CLEARLOCK();
-    EXPECT_EQ(kbtest::bytes_text(received()), "") << "frozen: CLEARLOCK leaves the LEDs alone";
+    EXPECT_EQ(kbtest::hex_text(received()), "") << "frozen: CLEARLOCK leaves the LEDs alone";
     EXPECT_EQ(PEEKB(BIOSDATA_SEG, SHFLGS), 0);
     HASLOCK();
 }

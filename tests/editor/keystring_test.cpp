@@ -7,9 +7,11 @@
 
 #include "editor/keystring.h"
 #include "tests/editor/editsession.h"
+#include "tests/support/hextext.h"
 
 namespace {
 
+using kbtest::hex_text;
 using kbtest::KeyPlan;
 using Codes = std::vector<uint8_t>;
 
@@ -41,16 +43,6 @@ Outcome run_field(KeyPlan &plan) {
         if (b[i] != 0) o.b_tail_zero = false;
     EXPECT_EQ(b[KEYSTR_INUSE], 0x55) << "the in-use byte is the caller's";
     return o;
-}
-
-std::string hex(const Codes &c) {
-    std::string s;
-    char buf[8];
-    for (uint8_t v : c) {
-        snprintf(buf, sizeof buf, " %02X", v);
-        s += buf;
-    }
-    return s;
 }
 
 struct Case {
@@ -121,7 +113,7 @@ TEST_F(KeyString, StoresTheCodesAndSymbolsOfEachSequence) {
         c.keys(plan);
         Outcome o = run_field(plan);
         EXPECT_EQ(o.result, int(c.codes.size()));
-        EXPECT_EQ(hex(o.codes), hex(c.codes));
+        EXPECT_EQ(hex_text(o.codes), hex_text(c.codes));
         EXPECT_EQ(o.text, c.text);
         EXPECT_TRUE(o.b_tail_zero);
     }
@@ -150,7 +142,7 @@ TEST_F(KeyString, SixteenKeysFillItAndMoreAreDropped) {
         plan.press("Enter").type("y");
         Outcome o = run_field(plan);
         EXPECT_EQ(o.result, int(c.codes.size()));
-        EXPECT_EQ(hex(o.codes), hex(c.codes));
+        EXPECT_EQ(hex_text(o.codes), hex_text(c.codes));
     }
 }
 
@@ -233,7 +225,7 @@ TEST_F(KeyString, TheShortNamesOfThe120KeyBuilds) {
     KeyPlan plan;
     plan.press("LShift").press("Pause").press("PrtSc").press("Left").press("Enter").type("y");
     Outcome o = run_field(plan);
-    EXPECT_EQ(hex(o.codes), hex({0x12, 0x9E, 0x9D, 0x6B + 0x1B, 0x99}));
+    EXPECT_EQ(hex_text(o.codes), hex_text({0x12, 0x9E, 0x9D, 0x6B + 0x1B, 0x99}));
     EXPECT_EQ(o.text, "S^PausPrn Scrn\x1B") << "Left (0x1B) is stored as a key, not taken for Esc";
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 
 #include "link/kbdlink.h"
 #include "model/layout.h"
@@ -12,25 +11,6 @@
 #include "platform/sim/testapi.h"
 
 namespace kbtest {
-
-std::vector<uint8_t> hex_bytes(const std::string &text) {
-    std::vector<uint8_t> out;
-    std::istringstream in(text);
-    std::string word;
-    while (in >> word) out.push_back(uint8_t(std::stoul(word, nullptr, 16)));
-    return out;
-}
-
-std::string hex_text(const std::vector<uint8_t> &bytes) {
-    std::string out;
-    char b[4];
-    for (uint8_t v : bytes) {
-        snprintf(b, sizeof b, "%02X", v);
-        if (!out.empty()) out += ' ';
-        out += b;
-    }
-    return out;
-}
 
 std::string hex2(int v) { return hex_text({uint8_t(v)}); }
 

@@ -1,5 +1,5 @@
 // Test helpers around the programmable keyboard: its settings, the bytes on the
-// wire, and byte lists written as hex text.
+// wire.
 #pragma once
 
 #include <cstdint>
@@ -7,13 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/hextext.h"
 #include "tests/support/simfixture.h"
 
 namespace kbtest {
 
-// "EA 00 E9" -> {0xEA, 0x00, 0xE9}
-std::vector<uint8_t> hex_bytes(const std::string &text);
-std::string hex_text(const std::vector<uint8_t> &bytes);
 std::string hex2(int v); // one byte: "0A"
 
 // The six key-lock commands of the model's key-lock arrays, each " EB P CC AA F4".

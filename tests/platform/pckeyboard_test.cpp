@@ -21,7 +21,7 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-const auto hex = kbtest::bytes_text;
+const auto hex = kbtest::hex_text;
 
 // Runs "+Name -Name ..." on the keyboard and returns every byte it would send.
 std::string sent_by(const std::string &keys) {

@@ -24,7 +24,7 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-const auto hex = kbtest::bytes_text;
+const auto hex = kbtest::hex_text;
 
 // ---- parsing -----------------------------------------------------------------------------
 
