@@ -1,8 +1,6 @@
 // The built kbprog128c on the batch road, as a user runs it: a code file made with
 // kbtool, the keyboard steered by KBPROG_SIM_* variables, and what the run leaves:
 // exit status, standard output, the byte log and the keyboard's memory dump.
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <string>
 
@@ -23,9 +21,8 @@ struct Result {
 Result kbprog(const std::string &env, const std::string &args) {
     std::string cmd = "env " + env + " KBPROG_SIM_LOG=wire.log KBPROG_SIM_MEMORY=memory.txt " + BIN +
                       "/kbprog128c " + args + " > out.txt 2> err.txt < /dev/null";
-    int rc = std::system(cmd.c_str());
     Result r;
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.status = run_command(cmd);
     r.out = read_file("out.txt");
     r.log = read_file("wire.log");
     r.memory = read_file("memory.txt");

@@ -3,8 +3,6 @@
 // run leaves: its exit status, its output, the files it wrote and the snapshots it
 // took, compared with reference images in tests/golden/ (e2e-SESSION-SNAP.png;
 // rewrite them with KB_REGOLDEN=1 and look at them before committing).
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -37,9 +35,8 @@ Outcome run_session(const std::string &prog, const std::string &script, const st
     std::string cmd = "env KBPROG_SIM_DISPLAY=" + display + " KBPROG_SIM_SCRIPT=" + SESSIONS + script +
                       ".script KBPROG_SIM_SNAPDIR=snaps " + BIN + "/" + prog + " " + args +
                       " > out.txt 2> err.txt < /dev/null";
-    int rc = std::system(cmd.c_str());
     Outcome r;
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.status = run_command(cmd);
     r.out = read_file("out.txt");
     return r;
 }

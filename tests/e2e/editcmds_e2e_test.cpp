@@ -4,8 +4,6 @@
 // the file the model writes for the layout the session must leave), the programmable
 // keyboard's log and memory, and its snapshots against reference images in
 // tests/golden/ (e2e-editcmds-*; rewrite with KB_REGOLDEN=1 and look at them).
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -43,9 +41,8 @@ Outcome run_script(const KBCONFIG *cfg, const std::string &script, const std::st
                       " KBPROG_SIM_SCRIPT=session.script KBPROG_SIM_SNAPDIR=snaps KBPROG_SIM_LOG=wire.log"
                       " KBPROG_SIM_MEMORY=memory.txt " +
                       BIN + "/kbprog" + std::string(cfg->NAME).substr(1) + " > out.txt 2> err.txt < /dev/null";
-    int rc = std::system(cmd.c_str());
     Outcome r;
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.status = run_command(cmd);
     r.err = read_file("err.txt");
     return r;
 }

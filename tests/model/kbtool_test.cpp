@@ -2,7 +2,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/wait.h>
 
 #include "capture/codetables.h"
 #include "model/codefile.h"
@@ -22,11 +21,11 @@ using kbtest::SimTest;
 // Runs kbtool with ARGS; its exit status, its error output into *ERR.
 int kbtool(const std::string &args, std::string *err = nullptr) {
     std::string cmd = std::string("'") + KBTOOL_PATH + "' " + args + " >kbtool.out 2>kbtool.err";
-    int status = std::system(cmd.c_str());
+    int status = kbtest::run_command(cmd);
     if (err) *err = read_file("kbtool.err");
     std::remove("kbtool.out");
     std::remove("kbtool.err");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
 }
 
 // The symbol of key-file record R (a key index, or N + key-lock index).

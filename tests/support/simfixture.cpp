@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/sim/devices.h"
@@ -35,6 +36,11 @@ void write_file(const std::string &path, const std::string &bytes) {
 }
 
 bool file_exists(const std::string &path) { return fs::exists(path); }
+
+int run_command(const std::string &command) {
+    int rc = std::system(command.c_str());
+    return rc != -1 && WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
 
 static std::string make_scratch(std::string &old_cwd) {
     old_cwd = fs::current_path().string();

@@ -23,6 +23,9 @@ std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &bytes);
 bool file_exists(const std::string &path);
 
+// Runs COMMAND through the shell; its exit status, -1 when it did not exit (a signal).
+int run_command(const std::string &command);
+
 // A test whose cases each run in a new empty directory (removed afterwards), on a
 // freshly switched-on machine with the 128-key configuration unless changed.
 class SimTest : public ::testing::Test {
