@@ -6,12 +6,13 @@
 # then leaves DOSBox. --debug runs dosbox-debug and writes its log to LOG.
 # --machine: DOSBox's machine (default svga_s3; hercules for the monochrome adapter).
 # --window: in a window, for a person, without the time-out. --drive-d: DIR2 as D:.
-# Exits 124 when DOSBox had to be stopped after the time-out (default 60 s).
+# Exits 124 when DOSBox had to be stopped after the time-out (default 180 s: only a
+# bound, generous for a loaded machine).
 set -euo pipefail
 dosbox=dosbox
 log=
 machine=svga_s3
-timeout=60
+timeout=180
 window=
 drive_d=
 while [ $# -gt 0 ]; do
@@ -28,6 +29,7 @@ dir=$(realpath "$1")
 shift
 conf=$(mktemp --suffix=.conf)
 trap 'rm -f "$conf"' EXIT
+trap 'exit 1' TERM INT HUP # (so that the EXIT trap runs)
 {
   echo "[sdl]"
   echo "output=surface"

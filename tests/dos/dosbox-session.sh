@@ -24,32 +24,47 @@ done
 mkdir -p "$snapdir"
 work=$(mktemp -d)
 xvfb_pid= dosbox_pid=
+# Ends process PID (one of ours), by force when it has not gone after 5 s, and
+# waits for it, so that nothing of a session outlives it.
+stop() {
+  local pid=$1
+  kill "$pid" 2>/dev/null || return 0
+  for _ in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -9 "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
 cleanup() {
-  [ -z "$dosbox_pid" ] || kill "$dosbox_pid" 2>/dev/null || true
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  [ -z "$dosbox_pid" ] || stop "$dosbox_pid"
+  [ -z "$xvfb_pid" ] || stop "$xvfb_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
+# (Without these bash would end on the signal without its EXIT trap, leaving
+# DOSBox and Xvfb running.)
+trap 'exit 1' TERM INT HUP
 
-# A display of our own: a number no server holds, taken when our Xvfb answers on
-# it and still runs (another one started at the same time makes ours give up).
-for _ in $(seq 20); do
-  n=$((100 + RANDOM % 800))
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  mkdir -p "$work/fb"
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset -fbdir "$work/fb" >"$work/xvfb.out" 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=:$n
-  for _ in $(seq 100); do
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    xdotool getdisplaygeometry >/dev/null 2>&1 && break
-    sleep 0.05
-  done
-  kill -0 "$xvfb_pid" 2>/dev/null && xdotool getdisplaygeometry >/dev/null 2>&1 && break
-  kill "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=
+# Waits at most 60 s (a loaded machine starts programs slowly).
+startup_deadline() { echo $((SECONDS + 60)); }
+
+# A display of our own: Xvfb takes a number no server holds (so sessions started
+# at the same time never share one) and writes it once it accepts connections.
+mkdir -p "$work/fb"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -fbdir "$work/fb" \
+  3>"$work/display" >"$work/xvfb.out" 2>&1 &
+xvfb_pid=$!
+deadline=$(startup_deadline)
+until grep -qx '[0-9][0-9]*' "$work/display"; do
+  if ! kill -0 "$xvfb_pid" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
+    cat "$work/xvfb.out"
+    echo "skipped: Xvfb did not start"
+    exit 77
+  fi
+  sleep 0.05
 done
-[ -n "$xvfb_pid" ] || { cat "$work/xvfb.out"; echo "skipped: Xvfb did not start"; exit 77; }
+export DISPLAY=:$(head -1 "$work/display")
 # The pointer is part of the screen file: out of the window's way, in the far corner.
 xdotool mousemove 1023 767
 
@@ -81,13 +96,16 @@ dosbox_pid=$!
 # The window, once DOSBox runs the program (its title names it).
 program=$(echo "${command%% *}" | tr a-z A-Z)
 window=
-for _ in $(seq 200); do
+deadline=$(startup_deadline)
+while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$dosbox_pid" 2>/dev/null; do
   window=$(xdotool search --onlyvisible --name "Program: *$program" 2>/dev/null | head -1 || true)
   [ -n "$window" ] && break
   sleep 0.05
 done
 [ -n "$window" ] || { tail -5 "$work/dosbox.out"; echo "FAILED: no DOSBox window running $program"; exit 1; }
-xdotool windowfocus --sync "$window" 2>/dev/null || true
+# (--sync waits for the focus to arrive: bounded, like every wait here.)
+focus() { timeout 10 xdotool windowfocus --sync "$window" 2>/dev/null || true; }
+focus
 
 # The script's key names (platform/sim/pckeyboard.cpp) as X key names.
 declare -A KEYSYM=(
@@ -180,7 +198,7 @@ ready() {
   local shot
   shot=$(settle 20 2) || true
   rm -f "$shot"
-  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  focus
 }
 
 # The program ended (DOSBox leaves with it): the rest of the script is not reached,
@@ -228,9 +246,10 @@ while IFS= read -r raw || [ -n "$raw" ]; do
 done <"$script"
 
 # DOSBox leaves by itself when the program ends.
-for _ in $(seq 200); do
+deadline=$((SECONDS + 30))
+while [ "$SECONDS" -lt "$deadline" ]; do
   kill -0 "$dosbox_pid" 2>/dev/null || { dosbox_pid=; exit 0; }
   sleep 0.05
 done
-echo "FAILED: DOSBox still runs 10 s after the script"
+echo "FAILED: DOSBox still runs 30 s after the script"
 exit 1

@@ -63,6 +63,7 @@ case=${1:?case}
 dosdir=$(realpath "${2:?DOS build directory}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+trap 'exit 1' TERM INT HUP # (so that the EXIT trap runs)
 mkdir -p "$work/c"
 
 case "$case" in
