@@ -20,7 +20,6 @@ INT16 CURKEYSTR = 0;
 #define PROMPT_COLOR 7
 #define SHORTCUT_CELLS 6      /* "ALT-C " at the end of a menu item */
 #define NUMBER_TEXT 8
-#define LOCK_GAP 12           /* from the grid's bottom edge to the key-lock row (colour) */
 #define LOCK_FIELD_X 240
 #define NULL_FIELD_X 216
 #define STRING_FIELD_X 160
@@ -28,21 +27,6 @@ INT16 CURKEYSTR = 0;
 static const char SELECT_PROMPT[] = "Use Left,Right,Up,Down to select , and ENTER to change ";
 
 /* ---- screen places ---------------------------------------------------------------------- */
-
-static INT16 KEY_X(INT16 K) { return (INT16)(X1 + (K % KBCFG->COLS) * XOFF); }
-static INT16 KEY_Y(INT16 K) { return (INT16)(Y1 + (K / KBCFG->COLS) * YOFF); }
-
-/* Key-lock index J's cell: a row under the grid, or a column beside it on Hercules. */
-static INT16 LOCK_X(INT16 J) { return CBL == 1 ? (INT16)(X2 + 2) : (INT16)(X1 + J * XOFF); }
-static INT16 LOCK_Y(INT16 J) { return CBL == 1 ? (INT16)(Y1 + (J - 2) * YOFF) : (INT16)(Y2 + LOCK_GAP); }
-
-/* Where a symbol starts in a key cell and in a key-lock cell. */
-static INT16 SYMBOL_DX(void) { return (INT16)(NKEYS == 78 ? 4 : 2); }
-static INT16 SYMBOL_DY(void) { return (INT16)(NKEYS == 78 ? 20 : 14); }
-static INT16 LOCK_SYMBOL_DY(void) {
-    if (NKEYS == 78) return (INT16)(CBL == 1 ? 10 : 20);
-    return (INT16)(CBL == 1 ? 14 : 18);
-}
 
 static INT16 CURSOR_KEY(void) { return (INT16)(CURY * KBCFG->COLS + CURX); }
 
@@ -66,19 +50,19 @@ static void FRESH_CELL(INT16 X, INT16 Y) {
 
 /* Key index K's cell drawn again: border, number, symbol and label. */
 static void REDRAW_KEY(INT16 K) {
-    INT16 X = KEY_X(K), Y = KEY_Y(K);
+    INT16 X = KEY_CELL_X(K), Y = KEY_CELL_Y(K);
     FRESH_CELL(X, Y);
     NUMBER((INT16)(X + 4), (INT16)(Y + 3), (INT16)(K + 1));
-    SHOW2(K, (INT16)(X + SYMBOL_DX()), (INT16)(Y + SYMBOL_DY()));
+    SHOW_KEY(K);
 }
 
 /* Key-lock index J's cell: border, number and symbol (its label comes back with the
  * next full drawing of the grid). */
 static void REDRAW_LOCK(INT16 J) {
-    INT16 X = LOCK_X(J), Y = LOCK_Y(J);
+    INT16 X = LOCK_CELL_X(J), Y = LOCK_CELL_Y(J);
     FRESH_CELL(X, Y);
     NUMBER((INT16)(X + 3), (INT16)(Y + 3), (INT16)(J + 1));
-    SHOW2L(J, (INT16)(X + SYMBOL_DX()), (INT16)(Y + LOCK_SYMBOL_DY()));
+    SHOW_LOCK(J);
 }
 
 /* The grid cursor's cell as it is now, for the cursor to put back later. */
@@ -158,7 +142,7 @@ static void REDEFINE_LOCK(void) {
         if (P < 0) return;
         if (P == 0) continue;
         PRINTG(0, UPPER_LINE, "Press one key , for key lock position %d ", PROMPT_COLOR, (int)P);
-        COLORIMAGE(LOCK_X((INT16)(P - 1)), LOCK_Y((INT16)(P - 1)), INVERT);
+        COLORIMAGE(LOCK_CELL_X((INT16)(P - 1)), LOCK_CELL_Y((INT16)(P - 1)), INVERT);
         CHGCOLOR(PLAIN);
         CAPTURE_KEY(CAPTURE_COMBINATION);
         COPY_TEXT(LSYMBOL[P - 1], SYMBOL_SIZE, SYMBOL, SYMBOL_TEXT);
@@ -197,9 +181,9 @@ static void DEFINE_NULL(void) {
         if (V < 0) return;
         if (V == 0) continue;
         INT16 K = (INT16)(V - 1);
-        COLORIMAGE(KEY_X(K), KEY_Y(K), INVERT);
+        COLORIMAGE(KEY_CELL_X(K), KEY_CELL_Y(K), INVERT);
         CHGCOLOR(PLAIN);
-        GFX_RECTANGLE(KEY_X(K), KEY_Y(K), (INT16)(KEY_X(K) + XOFF), (INT16)(KEY_Y(K) + YOFF));
+        GFX_RECTANGLE(KEY_CELL_X(K), KEY_CELL_Y(K), (INT16)(KEY_CELL_X(K) + XOFF), (INT16)(KEY_CELL_Y(K) + YOFF));
         COPY_TEXT(SYMBL[K], SYMBOL_SIZE, NULL_SYMBOL, (INT16)sizeof NULL_SYMBOL);
         FKYCODE[K] = 0;
         KEYATRI[K] = NULLKEY_ATRI;

@@ -134,20 +134,43 @@ void SHOW2L(INT16 WHO, INT16 X, INT16 Y) {
     LABEL((INT16)(LKEYATRI[WHO] & 0x07), X, Y, 1);
 }
 
+/* ---- cell places ----------------------------------------------------------- */
+
+INT16 KEY_CELL_X(INT16 K) { return (INT16)(X1 + (K % KBCFG->COLS) * XOFF); }
+INT16 KEY_CELL_Y(INT16 K) { return (INT16)(Y1 + (K / KBCFG->COLS) * YOFF); }
+
+/* Key-lock index J's cell: a row under the grid, or a column beside it when H is 1
+ * (Hercules). */
+static INT16 LOCK_X_ON(INT16 J, INT16 H) { return H == 1 ? (INT16)(X2 + 2) : (INT16)(X1 + J * XOFF); }
+static INT16 LOCK_Y_ON(INT16 J, INT16 H) { return H == 1 ? (INT16)(Y1 + (J - 2) * YOFF) : (INT16)(Y2 + LOCK_GAP); }
+
+INT16 LOCK_CELL_X(INT16 J) { return LOCK_X_ON(J, CBL); }
+INT16 LOCK_CELL_Y(INT16 J) { return LOCK_Y_ON(J, CBL); }
+
+void SHOW_KEY(INT16 K) {
+    SHOW2(K, (INT16)(KEY_CELL_X(K) + (NKEYS == 78 ? 4 : 2)), (INT16)(KEY_CELL_Y(K) + (NKEYS == 78 ? 20 : 14)));
+}
+
+static void SHOW_LOCK_ON(INT16 J, INT16 H) {
+    INT16 DX, DY;
+    if (H == 1) {
+        DX = (INT16)(NKEYS == 78 ? 4 : 0);
+        DY = (INT16)(NKEYS == 78 ? 10 : 14);
+    } else {
+        DX = (INT16)(NKEYS == 78 ? 4 : 2);
+        DY = (INT16)(NKEYS == 78 ? 20 : 18);
+    }
+    SHOW2L(J, (INT16)(LOCK_X_ON(J, H) + DX), (INT16)(LOCK_Y_ON(J, H) + DY));
+}
+
+void SHOW_LOCK(INT16 J) { SHOW_LOCK_ON(J, CBL); }
+
 void SHOW_ORIGN(INT16 H) {
     INT16 K, J;
-    INT16 COLS = KBCFG->COLS, ROWS = KBCFG->ROWS;
-    INT16 DX = (INT16)(NKEYS == 78 ? 4 : 2), DY = (INT16)(NKEYS == 78 ? 20 : 14);
     GFX_SETCOLOR(15);
     GFX_SETBKCOLOR(1);
-    for (K = 0; K < NKEYS; K++)
-        SHOW2(K, (INT16)(X1 + (K % COLS) * XOFF + DX), (INT16)(Y1 + (K / COLS) * YOFF + DY));
-    for (J = 0; J < LOCK_POSITIONS; J++) {
-        if (H == 1)
-            SHOW2L(J, (INT16)(X2 + (NKEYS == 78 ? 6 : 2)), (INT16)(Y1 + (J - 2) * YOFF + (NKEYS == 78 ? 10 : 14)));
-        else
-            SHOW2L(J, (INT16)(X1 + J * XOFF + DX), (INT16)(Y1 + ROWS * YOFF + (NKEYS == 78 ? 32 : 30)));
-    }
+    for (K = 0; K < NKEYS; K++) SHOW_KEY(K);
+    for (J = 0; J < LOCK_POSITIONS; J++) SHOW_LOCK_ON(J, H);
 }
 
 /* ---- the grid -------------------------------------------------------------- */
@@ -210,11 +233,7 @@ void CLEAR_ALL(void) {
     CHGCOLOR(PLAIN);
     for (Y = Y1; Y < Y2; Y = (INT16)(Y + YOFF))
         for (X = X1; X < X2; X = (INT16)(X + XOFF)) COLORIMAGE(X, Y, PLAIN);
-    if (GRAPHDEVICE == HERCMONO) {
-        for (I = 0; I < LOCK_POSITIONS; I++) COLORIMAGE((INT16)(X2 + 2), (INT16)(Y1 + YOFF * (I - 2)), PLAIN);
-    } else {
-        for (X = X1; X < 6 * XOFF; X = (INT16)(X + XOFF)) COLORIMAGE(X, (INT16)(Y2 + LOCK_GAP), PLAIN);
-    }
+    for (I = 0; I < LOCK_POSITIONS; I++) COLORIMAGE(LOCK_CELL_X(I), LOCK_CELL_Y(I), PLAIN);
     GFX_SETCOLOR(15);
     GFX_SETBKCOLOR(1);
 }
@@ -224,12 +243,6 @@ void REDRAW(void) {
     MATRIX(X1, Y1, X2, Y2, PLAIN, XOFF, YOFF);
 }
 
-void REVERSE_CUR(INT16 WHO) {
-    INT16 COLS = KBCFG->COLS;
-    COLORIMAGE((INT16)(X1 + (WHO % COLS) * XOFF), (INT16)(Y1 + (WHO / COLS) * YOFF), INVERT);
-}
+void REVERSE_CUR(INT16 WHO) { COLORIMAGE(KEY_CELL_X(WHO), KEY_CELL_Y(WHO), INVERT); }
 
-void REVERSE_CURL(INT16 WHO) {
-    if (CBL == 1) COLORIMAGE((INT16)(X2 + 2), (INT16)(Y1 + (WHO - 2) * YOFF), INVERT);
-    else COLORIMAGE((INT16)(X1 + WHO * XOFF), (INT16)(Y1 + KBCFG->ROWS * YOFF + LOCK_GAP), INVERT);
-}
+void REVERSE_CURL(INT16 WHO) { COLORIMAGE(LOCK_CELL_X(WHO), LOCK_CELL_Y(WHO), INVERT); }

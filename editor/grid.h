@@ -29,6 +29,15 @@ void REDRAW(void);
 void SHOW2(INT16 WHO, INT16 X1, INT16 Y1);
 void SHOW2L(INT16 WHO, INT16 X1, INT16 Y1);
 void SHOW_ORIGN(INT16 H);
+
+/* Cell origins of key index K and key-lock index J (the lock cells by CBL), and the
+ * symbol of one cell drawn at the place SHOW_ORIGN gives it. */
+INT16 KEY_CELL_X(INT16 K);
+INT16 KEY_CELL_Y(INT16 K);
+INT16 LOCK_CELL_X(INT16 J);
+INT16 LOCK_CELL_Y(INT16 J);
+void SHOW_KEY(INT16 K);
+void SHOW_LOCK(INT16 J);
 void REVERSE_CUR(INT16 WHO);
 void REVERSE_CURL(INT16 WHO);
 

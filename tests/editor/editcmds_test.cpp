@@ -209,6 +209,28 @@ TEST_F(EditCommands, KeyLockRedefineOnHercules) {
     EXPECT_TRUE(kbtest::matches_golden("editcmds-keylock-k78m-hercules"));
 }
 
+// A redefined key-lock cell shows its symbol where the drawing of the whole grid puts
+// it, in every build and on both displays (below the number row, which keeps no label).
+TEST_F(EditCommands, ARedefinedKeyLockCellShowsItsSymbolWhereTheWholeGridDoes) {
+    struct Case {
+        const KBCONFIG *cfg;
+        const char *display;
+    } cases[] = {{&CONFIG_K128C, "vga"}, {&CONFIG_K128C, "hercules"}, {&CONFIG_K120C, "vga"},
+                 {&CONFIG_K78C, "vga"},  {&CONFIG_K78M, "hercules"}}; // the 120-key lock column lies past 720 pixels
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.cfg->NAME) + " " + c.display);
+        kbtest::start_editor(c.cfg, c.display);
+        KeyPlan plan;
+        plan.type("2").press("Enter").press("F3").pause().press("Esc");
+        kbtest::run_with(plan, [] { DO_EDIT(EDIT_LOCK); });
+        ASSERT_EQ(std::string(LSYMBOL[1]), "F3");
+        int x = CBL == 1 ? X2 + 2 : X1 + XOFF, y = CBL == 1 ? Y1 - YOFF : Y2 + 12;
+        Area edited = kbtest::grab(x + 1, y + 12, x + XOFF - 1, y + YOFF - 1);
+        REDRAW();
+        EXPECT_TRUE(edited == kbtest::grab(x + 1, y + 12, x + XOFF - 1, y + YOFF - 1));
+    }
+}
+
 TEST_F(EditCommands, NullKeyDefineTakesTheNumbersOfItsBuild) {
     const struct {
         const KBCONFIG *cfg;
