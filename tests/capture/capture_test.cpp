@@ -18,7 +18,7 @@
 #include "platform/sim/hercules.h"
 #include "platform/sim/testapi.h"
 #include "platform/sim/vga.h"
-#include "tests/capture/keyfeed.h"
+#include "tests/support/keyfeed.h"
 #include "tests/support/simfixture.h"
 
 namespace {

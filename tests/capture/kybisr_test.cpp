@@ -9,7 +9,7 @@
 #include "platform/sim/bios.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/progkbd.h"
-#include "tests/capture/keyfeed.h"
+#include "tests/support/keyfeed.h"
 #include "tests/support/simfixture.h"
 
 using kbtest::Bytes;

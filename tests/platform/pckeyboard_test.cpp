@@ -15,7 +15,7 @@
 #include "platform/sim/pckeyboard.h"
 #include "platform/sim/progkbd.h"
 #include "platform/sim/progkbd_keys.h"
-#include "tests/capture/keyfeed.h"
+#include "tests/support/keyfeed.h"
 #include "tests/support/simfixture.h"
 
 namespace {

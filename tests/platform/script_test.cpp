@@ -18,7 +18,7 @@
 #include "platform/sim/pckeyboard.h"
 #include "platform/sim/script.h"
 #include "platform/sim/snapshot.h"
-#include "tests/capture/keyfeed.h"
+#include "tests/support/keyfeed.h"
 #include "tests/support/simfixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/capture/keyfeed.h"
+#include "tests/support/keyfeed.h"
 
 #include <cstdio>
 #include <stdexcept>
