@@ -71,11 +71,6 @@ static const char *BUILD_TEXT(INT16 WHICH) {
     return KBCFG->KEYS == 120 ? SHORTTEXT[WHICH] : FULLTEXT[WHICH];
 }
 
-static void SET_SYMBOL(const char *S) {
-    strncpy(SYMBOL, S, SYMBOL_TEXT - 1);
-    SYMBOL[SYMBOL_TEXT - 1] = 0;
-}
-
 /* ---- the state labels ------------------------------------------------------------ */
 
 static INT16 LABEL_X(INT16 WHO) { return CBL == 1 ? (INT16)(X2 + 8) : (INT16)((WHO - 1) * 80); }
@@ -188,7 +183,7 @@ UINT16 CREATE_ATRI(UINT16 KEY, UINT16 CODE) {
             A |= ATR_E0;
         }
         POS = IX_PAUSE;
-        SET_SYMBOL(BUILD_TEXT(TXT_PAUSE));
+        SET_SYMBOL(BUILD_TEXT(TXT_PAUSE), SYMBOL_TEXT);
     } else if (CODE < 0xC0 && CAPS == 1) {
         UINT8 CH = (UINT8)KEY;
         A |= (CH >= 'A' && CH <= 'Z') ? ATR_CAPS : ATR_RALT;
@@ -224,7 +219,7 @@ static void EMPTY_CAPTURE(void) {
 }
 
 static void FIXED_RESULT(const char *S, UINT16 CODE, UINT16 A, INT16 WHERE) {
-    SET_SYMBOL(S);
+    SET_SYMBOL(S, SYMBOL_TEXT);
     KEYCODE = CODE;
     ATRI = A;
     POS = WHERE;
@@ -252,12 +247,8 @@ static INT16 MODIFIER_ALONE(INT16 JOB) {
 static void PLACED_SYMBOL(void) {
     UINT8 V = NORMLKEY[POS];
     if (V >= 0xC0 && V != 0xFF) {
-        if (V - 0xC0 < 54) {
-            strncpy(SYMBOL, NORMALSTR[V - 0xC0], SYMBOL_TEXT - 1);
-            SYMBOL[NAME_SIZE < SYMBOL_TEXT ? NAME_SIZE : SYMBOL_TEXT - 1] = 0;
-        } else {
-            SYMBOL[0] = 0;
-        }
+        if (V - 0xC0 < 54) SET_SYMBOL(NORMALSTR[V - 0xC0], NAME_SIZE);
+        else SYMBOL[0] = 0;
         return;
     }
     INT16 LETTER = V >= 'a' && V <= 'z';
@@ -333,7 +324,7 @@ void READKEYAA(INT16 JOB) {
     if (KEY == WORD_PADSTAR || KEY == WORD_CTRLPADSTAR) {
         KEY1 = SET1_PADSTAR;
         KEYCODE = SET2_PRTSC;
-        SET_SYMBOL("*");
+        SET_SYMBOL("*", SYMBOL_TEXT);
     }
     POS = SEARCH((UINT8)KEY1, SYSTEMCODE, (UINT8)KEY);
     ATRI = CREATE_ATRI(KEY, POS == -1 ? 0xFF : NORMLKEY[POS]);
@@ -352,7 +343,7 @@ void READKEYAA(INT16 JOB) {
     KEYCODE = NORMCODE[POS];
     PLACED_SYMBOL();
     if (NUM ^ SHIFT) DO_NUMBER(KEY);
-    if (KEY == WORD_PADENTER) SET_SYMBOL(BUILD_TEXT(TXT_PADENTER));
+    if (KEY == WORD_PADENTER) SET_SYMBOL(BUILD_TEXT(TXT_PADENTER), SYMBOL_TEXT);
     CLEAR_STATE();
     ALT_RULE();
 }

@@ -12,22 +12,15 @@
 #define LEGEND_NAMES 0xBE /* first legend code of BESTR */
 #define LEGEND_F1 0xF1    /* legend code of F1 */
 
-/* Copies the zero-terminated name NAME (at most WIDTH bytes) into SYMBOL. */
-static void SYMBOL_FROM(const char *NAME, INT16 WIDTH) {
-    INT16 I;
-    for (I = 0; I < WIDTH && I < SYMBOL_TEXT - 1 && NAME[I]; I++) SYMBOL[I] = NAME[I];
-    SYMBOL[I] = 0;
-}
-
 static void LEGEND_SYMBOL(UINT8 V) {
     SYMBOL[0] = 0;
     if (V < 0x80) {
         SYMBOL[0] = (char)V;
         SYMBOL[1] = 0;
     } else if (V > 0xEF) {
-        if (V >= LEGEND_F1 && V - LEGEND_F1 < 12) SYMBOL_FROM(F1STR[V - LEGEND_F1], sizeof F1STR[0]);
+        if (V >= LEGEND_F1 && V - LEGEND_F1 < 12) SET_SYMBOL(F1STR[V - LEGEND_F1], sizeof F1STR[0]);
     } else if (V >= LEGEND_NAMES && V - LEGEND_NAMES < 40) {
-        SYMBOL_FROM(BESTR[V - LEGEND_NAMES], NAME_SIZE);
+        SET_SYMBOL(BESTR[V - LEGEND_NAMES], NAME_SIZE);
     }
 }
 

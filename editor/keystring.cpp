@@ -44,13 +44,6 @@ static INT16 TEXT_LEN(const char *S, INT16 MAX) {
     return N;
 }
 
-static void SET_SYMBOL(const char *S, INT16 MAX) {
-    INT16 N = TEXT_LEN(S, MAX);
-    if (N > SYMBOL_TEXT - 1) N = SYMBOL_TEXT - 1;
-    memmove(SYMBOL, S, (size_t)N);
-    SYMBOL[N] = 0;
-}
-
 /* Appends a code and the symbol shown for it. */
 static void TAKE(UINT8 CODE, const char *SYM) {
     INT16 N;
