@@ -247,7 +247,7 @@ static INT16 MODIFIER_ALONE(INT16 JOB) {
 static void PLACED_SYMBOL(void) {
     UINT8 V = NORMLKEY[POS];
     if (V >= 0xC0 && V != 0xFF) {
-        if (V - 0xC0 < 54) SET_SYMBOL(NORMALSTR[V - 0xC0], NAME_SIZE);
+        if (V - 0xC0 < NORMAL_NAMES) SET_SYMBOL(NORMALSTR[V - 0xC0], NAME_SIZE);
         else SYMBOL[0] = 0;
         return;
     }

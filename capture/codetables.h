@@ -11,6 +11,13 @@
 #define PCKEYS 152
 #define NAME_SIZE 11
 
+/* Entries of the name tables. */
+#define NORMAL_NAMES 54   /* NORMALSTR */
+#define BESTR_NAMES 40    /* BESTR */
+#define F_NAMES 12        /* F1STR */
+#define ATTR_LABELS 9     /* SHIFTSTR */
+#define REPLACE_NAMES 38  /* REPLACECSTR, REPLACESTR */
+
 extern const UINT8 SYSTEMCODE[PCKEYS]; /* set 1 make code without prefix, 0xFF none */
 extern const UINT8 NORMCODE[PCKEYS];   /* set 2 make code without prefix, 0xFF none */
 extern UINT8 NORMLKEY[PCKEYS];         /* normal symbol code (country-dependent) */
@@ -26,12 +33,12 @@ extern UINT8 GMNORMLKEY[PCKEYS], GMSHIFTKEY[PCKEYS];
 extern UINT8 SPNORMLKEY[PCKEYS], SPSHIFTKEY[PCKEYS];
 extern UINT8 ITNORMLKEY[PCKEYS], ITSHIFTKEY[PCKEYS];
 
-extern char NORMALSTR[54][NAME_SIZE];   /* names behind normal symbol codes 0xC0..0xF5 */
-extern char BESTR[40][NAME_SIZE];       /* names behind legend codes 0xBE..0xE5 */
-extern char F1STR[12][4];               /* "F1".."F12", legend codes 0xF1..0xFC */
-extern char SHIFTSTR[9][6];             /* labels of the low attribute bits */
-extern char REPLACECSTR[38][NAME_SIZE]; /* long names of keys in key strings ... */
-extern char REPLACESTR[38][10];         /* ... and their short forms */
+extern char NORMALSTR[NORMAL_NAMES][NAME_SIZE];   /* names behind normal symbol codes 0xC0..0xF5 */
+extern char BESTR[BESTR_NAMES][NAME_SIZE];     /* names behind legend codes 0xBE..0xE5 */
+extern char F1STR[F_NAMES][4];     /* "F1".."F12", legend codes 0xF1..0xFC */
+extern char SHIFTSTR[ATTR_LABELS][6];     /* labels of the low attribute bits */
+extern char REPLACECSTR[REPLACE_NAMES][NAME_SIZE]; /* long names of keys in key strings ... */
+extern char REPLACESTR[REPLACE_NAMES][10];     /* ... and their short forms */
 
 /* US tables and the build's key names (the 120-key builds' short forms), as at
  * program start. */

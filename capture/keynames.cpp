@@ -10,15 +10,15 @@
 #include "capture/keynames.h"
 #include "model/config.h"
 
-char NORMALSTR[54][NAME_SIZE];
-char BESTR[40][NAME_SIZE];
-char F1STR[12][4];
-char SHIFTSTR[9][6];
-char REPLACECSTR[38][NAME_SIZE];
-char REPLACESTR[38][10];
+char NORMALSTR[NORMAL_NAMES][NAME_SIZE];
+char BESTR[BESTR_NAMES][NAME_SIZE];
+char F1STR[F_NAMES][4];
+char SHIFTSTR[ATTR_LABELS][6];
+char REPLACECSTR[REPLACE_NAMES][NAME_SIZE];
+char REPLACESTR[REPLACE_NAMES][10];
 
 /* The names behind the normal symbol codes 0xC0..0xF5. */
-static const char NORMALSTR_STD[54][NAME_SIZE] = {
+static const char NORMALSTR_STD[NORMAL_NAMES][NAME_SIZE] = {
     "Back Space", "Tab", "Caps Lock", "Enter (L)", "Shift (L)", "Shift (R)",   /* C0 */
     "Ctrl (L)", "Alt (L)", "Space Bar", "Alt (R)", "Ctrl (R)", "Ins",          /* C6 */
     "Del", "Left", "Home", "End", "Up", "Down",                                /* CC */
@@ -31,7 +31,7 @@ static const char NORMALSTR_STD[54][NAME_SIZE] = {
 };
 
 /* The names behind the legend codes 0xBE..0xE5. */
-static const char BESTR_STD[40][NAME_SIZE] = {
+static const char BESTR_STD[BESTR_NAMES][NAME_SIZE] = {
     "Mode key", "Esc", "Num Lock", "Tab", "Back Space", "7 Home",              /* BE */
     "8 Up", "9 PgUp", "Ctrl (L)", "Caps Lock", "4 Left", "5",                  /* C4 */
     "6 Right", "Print Scrn", "Shift (L)", "Scrl Lock", "1 End", "2 Down",      /* CA */
@@ -42,18 +42,18 @@ static const char BESTR_STD[40][NAME_SIZE] = {
 };
 
 /* The names behind the legend codes 0xF1..0xFC. */
-static const char F1STR_STD[12][4] = {
+static const char F1STR_STD[F_NAMES][4] = {
     "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
 };
 
 /* Labels of the low attribute bits: Ctrl 1, Shift 2, Alt 4, right Alt 8. */
-static const char SHIFTSTR_STD[9][6] = {
+static const char SHIFTSTR_STD[ATTR_LABELS][6] = {
     "     ", "ctrl", "shift", "c s", "alt", "c a", "s a", "c a s", "ralt",
 };
 
 /* A captured key whose symbol is entry i of REPLACECSTR is shown in a key string as
  * entry i of REPLACESTR. */
-static const char REPLACECSTR_STD[38][NAME_SIZE] = {
+static const char REPLACECSTR_STD[REPLACE_NAMES][NAME_SIZE] = {
     "Caps Lock", "Shift (L)", "Shift (R)", "Ctrl (L)", "Alt (L)", "Alt (R)",   /*  0 */
     "Ctrl (R)", "7 Home", "4 Left", "1 End", "/", "8 Up",                      /*  6 */
     "5", "2 Down", "0 Ins", "9 PgUp", "6 Right", "3 PgDn",                     /* 12 */
@@ -63,7 +63,7 @@ static const char REPLACECSTR_STD[38][NAME_SIZE] = {
     "Enter (R)", "Enter (L)",                                                  /* 36 */
 };
 
-static const char REPLACESTR_STD[38][10] = {
+static const char REPLACESTR_STD[REPLACE_NAMES][10] = {
     "S^", "S^", "S^", "C^", "A^", "A^",                                        /*  0 */
     "C^", "7", "4", "1", "/", "8",                                             /*  6 */
     "5", "2", "0", "9", "6", "3",                                              /* 12 */

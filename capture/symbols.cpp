@@ -9,7 +9,7 @@
 #include "capture/codetables.h"
 #include "model/layout.h"
 
-#define LEGEND_NAMES 0xBE /* first legend code of BESTR */
+#define LEGEND_BE 0xBE   /* legend code of BESTR's first name */
 #define LEGEND_F1 0xF1    /* legend code of F1 */
 
 static void LEGEND_SYMBOL(UINT8 V) {
@@ -18,9 +18,9 @@ static void LEGEND_SYMBOL(UINT8 V) {
         SYMBOL[0] = (char)V;
         SYMBOL[1] = 0;
     } else if (V > 0xEF) {
-        if (V >= LEGEND_F1 && V - LEGEND_F1 < 12) SET_SYMBOL(F1STR[V - LEGEND_F1], sizeof F1STR[0]);
-    } else if (V >= LEGEND_NAMES && V - LEGEND_NAMES < 40) {
-        SET_SYMBOL(BESTR[V - LEGEND_NAMES], NAME_SIZE);
+        if (V >= LEGEND_F1 && V - LEGEND_F1 < F_NAMES) SET_SYMBOL(F1STR[V - LEGEND_F1], sizeof F1STR[0]);
+    } else if (V >= LEGEND_BE && V - LEGEND_BE < BESTR_NAMES) {
+        SET_SYMBOL(BESTR[V - LEGEND_BE], NAME_SIZE);
     }
 }
 

@@ -16,7 +16,6 @@ INT16 LLASTX = 0, LLASTY = 0, LASTX = 0, LASTY = 0;
 #define LOCK_GAP 12         /* from the grid's bottom edge to the key-lock row (colour) */
 #define PLAIN 0x1F          /* the plain block colour */
 #define INVERT 0xF0
-#define LABELS 9            /* SHIFTSTR entries */
 #define NUMBER_TEXT 8
 
 static INT16 ON_HERCULES(void) { return GRAPHDEVICE == HERCMONO; }
@@ -98,7 +97,7 @@ static void SPLIT(const char *SYMBOL, char *FIRST, char *SECOND) {
 static void LABEL(INT16 BITS, INT16 X, INT16 Y, INT16 LOCK) {
     const char *TEXT;
     INT16 LEN;
-    if (BITS <= 0 || BITS >= LABELS) return; /* no label for Ctrl/Shift/Alt with bit 3 */
+    if (BITS <= 0 || BITS >= ATTR_LABELS) return; /* no label for Ctrl/Shift/Alt with bit 3 */
     TEXT = SHIFTSTR[BITS];
     LEN = LENGTH(TEXT, (INT16)sizeof SHIFTSTR[0]);
     if (NKEYS == 78) {

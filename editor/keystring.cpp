@@ -29,7 +29,6 @@ INT16 SHIFTCOUNT = 0;
 #define CH_ESC 27
 #define CH_EXTENDED 0
 #define PLACES 151            /* NORMCODE entries a code is looked up in */
-#define REPLACEMENTS 38
 #define NAME_PAUSE (0xF4 - 0xC0) /* NORMALSTR entries: the build's names of Pause ... */
 #define NAME_PRTSC (0xF2 - 0xC0) /* ... and of Print Screen */
 #define CODE_PADSLASH 0x4A
@@ -216,7 +215,7 @@ static UINT8 CLASSIFY(UINT8 *CODE) {
     } else if (SAME(SYMBOL, NORMALSTR[NAME_PRTSC], NAME_SIZE)) {
         *CODE = KS_PRTSC;
     } else {
-        for (I = 0; I < REPLACEMENTS; I++) {
+        for (I = 0; I < REPLACE_NAMES; I++) {
             if (!SAME(SYMBOL, REPLACECSTR[I], NAME_SIZE)) continue;
             SET_SYMBOL(REPLACESTR[I], (INT16)sizeof REPLACESTR[I]);
             break;
