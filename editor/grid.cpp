@@ -63,12 +63,6 @@ void COLORIMAGE(INT16 X, INT16 Y, INT16 COLOR) {
 
 /* ---- symbols in the cells -------------------------------------------------- */
 
-static INT16 LENGTH(const char *S, INT16 MAX) {
-    INT16 N = 0;
-    while (N < MAX && S[N] != 0) N++;
-    return N;
-}
-
 /* Offset that centres a text of LEN characters in a cell, by build. */
 static INT16 CENTRE(INT16 LEN) {
     static const INT16 K128[4] = {12, 6, 6, 0};
@@ -81,7 +75,7 @@ static INT16 CENTRE(INT16 LEN) {
 
 /* SYMBOL up to its first blank, and the rest after it. */
 static void SPLIT(const char *SYMBOL, char *FIRST, char *SECOND) {
-    INT16 N = LENGTH(SYMBOL, SYMBOL_SIZE - 1), I = 0;
+    INT16 N = TEXT_LEN(SYMBOL, SYMBOL_SIZE - 1), I = 0;
     while (I < N && SYMBOL[I] != ' ') I++;
     memcpy(FIRST, SYMBOL, (size_t)I);
     FIRST[I] = 0;
@@ -99,7 +93,7 @@ static void LABEL(INT16 BITS, INT16 X, INT16 Y, INT16 LOCK) {
     INT16 LEN;
     if (BITS <= 0 || BITS >= ATTR_LABELS) return; /* no label for Ctrl/Shift/Alt with bit 3 */
     TEXT = SHIFTSTR[BITS];
-    LEN = LENGTH(TEXT, (INT16)sizeof SHIFTSTR[0]);
+    LEN = TEXT_LEN(TEXT, (INT16)sizeof SHIFTSTR[0]);
     if (NKEYS == 78) {
         GFX_OUTTEXTXY(X, (INT16)(Y + (CBL == 1 ? 10 : 18)), TEXT);
         return;
@@ -114,8 +108,8 @@ void SHOW2(INT16 WHO, INT16 X, INT16 Y) {
     INT16 XA, XB;
     if (WHO < 0 || WHO >= NKEYS) return;
     SPLIT(SYMBL[WHO], FIRST, SECOND);
-    XA = (INT16)(X + CENTRE(LENGTH(FIRST, SYMBOL_SIZE)));
-    XB = NKEYS == 128 ? X : (INT16)(X + CENTRE(LENGTH(SECOND, SYMBOL_SIZE)));
+    XA = (INT16)(X + CENTRE(TEXT_LEN(FIRST, SYMBOL_SIZE)));
+    XB = NKEYS == 128 ? X : (INT16)(X + CENTRE(TEXT_LEN(SECOND, SYMBOL_SIZE)));
     GFX_OUTTEXTXY(XA, Y, FIRST);
     GFX_OUTTEXTXY(XB, (INT16)(Y + 8), SECOND);
     if (FKYCODE[WHO] != 0) LABEL((INT16)(KEYATRI[WHO] & 0x0F), X, Y, 0);
@@ -126,8 +120,8 @@ void SHOW2L(INT16 WHO, INT16 X, INT16 Y) {
     INT16 XA, XB;
     if (WHO < 0 || WHO >= LOCK_POSITIONS) return;
     SPLIT(LSYMBOL[WHO], FIRST, SECOND);
-    XA = (INT16)(X + CENTRE(LENGTH(LSYMBOL[WHO], SYMBOL_SIZE - 1)));
-    XB = NKEYS == 78 ? (INT16)(X + CENTRE(LENGTH(SECOND, SYMBOL_SIZE))) : XA;
+    XA = (INT16)(X + CENTRE(TEXT_LEN(LSYMBOL[WHO], SYMBOL_SIZE - 1)));
+    XB = NKEYS == 78 ? (INT16)(X + CENTRE(TEXT_LEN(SECOND, SYMBOL_SIZE))) : XA;
     GFX_OUTTEXTXY(XA, Y, FIRST);
     GFX_OUTTEXTXY(XB, (INT16)(Y + 8), SECOND);
     LABEL((INT16)(LKEYATRI[WHO] & 0x07), X, Y, 1);

@@ -37,12 +37,6 @@ INT16 SHIFTCOUNT = 0;
 static INT16 LIMIT;
 static INT16 ROOM_FOR(INT16 NEED) { return (INT16)(KEYCOUNT + SHIFTCOUNT + NEED <= LIMIT); }
 
-static INT16 TEXT_LEN(const char *S, INT16 MAX) {
-    INT16 N = 0;
-    while (N < MAX && S[N] != 0) N++;
-    return N;
-}
-
 /* Appends a code and the symbol shown for it. */
 static void TAKE(UINT8 CODE, const char *SYM) {
     INT16 N;

@@ -42,6 +42,12 @@ void COPY_TEXT(char *D, INT16 DSIZE, const char *S, INT16 SSIZE) {
     memset(D + N, 0, (size_t)(DSIZE - N));
 }
 
+INT16 TEXT_LEN(const char *S, INT16 MAX) {
+    INT16 N = 0;
+    while (N < MAX && S[N] != 0) N++;
+    return N;
+}
+
 /* Largest text a C string constant of the configuration may give (its own zero). */
 #define CONST_TEXT 0x7FFF
 

@@ -75,6 +75,9 @@ void DEFAULT_SYMBOLS(void);
  * cut to DSIZE - 1 characters, every byte after its zero byte zero. */
 void COPY_TEXT(char *D, INT16 DSIZE, const char *S, INT16 SSIZE);
 
+/* Length of text S, looking at no more than MAX bytes (a field may lack its zero). */
+INT16 TEXT_LEN(const char *S, INT16 MAX);
+
 /* Kind of key index I. */
 INT16 IS_KEYSTR_KEY(INT16 I); /* FKYCODE 0 and KEYATRI 1..N */
 INT16 IS_NULL_KEY(INT16 I);   /* FKYCODE 0 and KEYATRI 129 */

@@ -32,13 +32,6 @@ char CC[LISTING_LINE];
 static INT16 LIST_HANDLE;  /* the open listing file */
 static INT16 LIST_FAILED;  /* 1 once a write went wrong */
 
-/* Length of S, looking at no more than MAX bytes. */
-static INT16 TEXT_LEN(const char *S, INT16 MAX) {
-    INT16 N = 0;
-    while (N < MAX && S[N] != 0) N++;
-    return N;
-}
-
 /* Cell width of the listing: the 78-key grid has wider cells. */
 static INT16 CELL_WIDTH(void) { return NKEYS == 78 ? 5 : 4; }
 
