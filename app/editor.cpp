@@ -19,8 +19,6 @@ const char PAK[PAK_LEN + 1] = "Press any key to continue .....            ";
 
 INT16 CURT = 0, TDELAY = 0;
 
-#define BOXCOLOR 0x1F
-#define PLAIN 0x1F
 #define YELLOW 14
 #define GREETING_LEFT 156
 #define GREETING_RIGHT 458
@@ -83,7 +81,7 @@ static INT16 START_UP(void) {
     LIMIT_DELAY78();
     if (READ_KEY(FILENAME) == -1) DEFAULT_SYMBOLS();
     GFX_CLEARDEVICE();
-    MATRIX(X1, Y1, X2, Y2, BOXCOLOR, XOFF, YOFF);
+    MATRIX(X1, Y1, X2, Y2, PLAIN, XOFF, YOFF);
     srand((unsigned int)(UINT16)TICKS());
     GFX_SETCOLOR(15);
     GFX_SETBKCOLOR(1);
@@ -129,7 +127,7 @@ static void START_SCREEN(void) {
     CHGCOLOR(PLAIN);
     for (Y = 0; Y < Y1; Y = (INT16)(Y + 8)) BLANK(CLEAR_X, Y, CLEAR_CELLS);
     CLEAR_ALL();
-    MATRIX(X1, Y1, X2, Y2, BOXCOLOR, XOFF, YOFF);
+    MATRIX(X1, Y1, X2, Y2, PLAIN, XOFF, YOFF);
     DRAW_FUNCTION();
     ST_MOUSE();
 }

@@ -109,5 +109,5 @@ void PRINTG_GRAPH(INT16 X, INT16 Y, const char *TEXT, INT16 COLOR) {
     }
     BLANK(X, Y, (INT16)strlen(TEXT));
     GFX_OUTTEXTXY(X, Y, TEXT);
-    CHGCOLOR(0x1F);
+    CHGCOLOR(PLAIN);
 }

@@ -31,10 +31,9 @@ static UINT8 MATRIX_OF(INT16 I) {
 /* Clearing a status line paints a bar in the background colour (the plain block
  * colour); in text mode it shows nothing, so nothing is written (the bar would land
  * off the text screen's memory anyway). */
-#define PLAIN_BLOCK 0x1F
 static void CLEAR_STATUS(INT16 Y) {
     if (NOW_TEXT) return;
-    CHGCOLOR(PLAIN_BLOCK);
+    CHGCOLOR(PLAIN);
     BLANK(0, Y, LINE_CELLS);
 }
 

@@ -13,7 +13,6 @@
 
 #define PROMPT 7             /* bar colour of prompts and messages */
 #define ERASE_BAR 17         /* bar colour that erases to the background */
-#define PLAIN 0x1F
 #define NAME_BUFFER 300
 #define STATUS_CELLS 70
 

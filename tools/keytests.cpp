@@ -12,7 +12,6 @@
 INT16 TESTF[MAXKEYS];
 INT16 ESCFLAG = 0;
 
-#define PLAIN 0x1F
 #define PROMPT_COLOR 7
 
 void DO_BEEP(void) {
