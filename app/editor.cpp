@@ -126,8 +126,7 @@ static void START_SCREEN(void) {
     }
     CHGCOLOR(PLAIN);
     for (Y = 0; Y < Y1; Y = (INT16)(Y + 8)) BLANK(CLEAR_X, Y, CLEAR_CELLS);
-    CLEAR_ALL();
-    MATRIX(X1, Y1, X2, Y2, PLAIN, XOFF, YOFF);
+    REDRAW();
     DRAW_FUNCTION();
     ST_MOUSE();
 }

@@ -80,9 +80,7 @@ void DO_OPEN(void) {
         } else {
             COPY_TEXT(FILENAME, (INT16)sizeof FILENAME, BBB, (INT16)sizeof BBB);
             HAS_EDIT = 0;
-            CLEAR_ALL();
-            MATRIX(X1, Y1, X2, Y2, PLAIN, XOFF, YOFF);
-            GFX_GETIMAGE(LASTX, LASTY, (INT16)(LASTX + XOFF), (INT16)(LASTY + YOFF), CURSORBUF, CURSORBLK_SIZE);
+            REDRAW(); /* the cursor's saved cell is taken afresh too */
         }
     }
     CLEAR_STATUS();
