@@ -181,8 +181,6 @@ static const struct {
     {"italy", "ITALY", ITNORMLKEY, ITSHIFTKEY},
 };
 
-#define COUNT_OF(A) ((INT16)(sizeof(A) / sizeof((A)[0])))
-
 void INIT_TABLES(void) {
     INT16 I, C;
     memcpy(NORMLKEY, USNORMLKEY, PCKEYS);

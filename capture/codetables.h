@@ -18,6 +18,9 @@
 #define ATTR_LABELS 9     /* SHIFTSTR */
 #define REPLACE_NAMES 38  /* REPLACECSTR, REPLACESTR */
 
+/* Entries of a fixed table. */
+#define COUNT_OF(A) ((INT16)(sizeof(A) / sizeof((A)[0])))
+
 extern const UINT8 SYSTEMCODE[PCKEYS]; /* set 1 make code without prefix, 0xFF none */
 extern const UINT8 NORMCODE[PCKEYS];   /* set 2 make code without prefix, 0xFF none */
 extern UINT8 NORMLKEY[PCKEYS];         /* normal symbol code (country-dependent) */

@@ -116,8 +116,6 @@ static const NAMEPATCH NORMALSTR_ARROW[] = {{SYMCODE(0xD4), "\x1A"}, {SYMCODE(0x
 static const NAMEPATCH BESTR_ARROW[] = {{LEGEND(0xE4), "\x1A"}, {LEGEND(0xCA), "6 \x1A"}};
 static const NAMEPATCH REPLACECSTR_ARROW[] = {{16, "6 \x1A"}};
 
-#define COUNT_OF(A) ((INT16)(sizeof(A) / sizeof((A)[0])))
-
 /* Writes the patches into TABLE (COUNT entries of WIDTH bytes), each text cut to fit
  * and zero-terminated; an entry outside the table is skipped. */
 static void APPLY_NAMES(char *TABLE, INT16 WIDTH, INT16 COUNT, const NAMEPATCH *P, INT16 NP) {
