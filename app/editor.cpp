@@ -53,7 +53,7 @@ INT16 WAIT_SECOND(INT16 SEC) {
 }
 
 /* Greeting inset: wider on the Hercules display's lower screen. */
-static INT16 DIS(void) { return (INT16)(GRAPHDEVICE == HERCMONO ? 20 : 10); }
+static INT16 DIS(void) { return (INT16)(ON_HERCULES() ? 20 : 10); }
 
 void GREETING(void) {
     GFX_SETCOLOR(YELLOW);

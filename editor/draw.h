@@ -10,6 +10,7 @@ extern int GRAPHDEVICE;      /* adapter found by the graphics start-up */
 extern int GRAPHMODE;
 extern INT16 CBL;            /* 1 on a Hercules display */
 #define HERCMONO 7           /* GRAPHDEVICE of the Hercules monochrome adapter */
+INT16 ON_HERCULES(void);     /* 1 when the adapter found is the Hercules one */
 
 /* Screen lines: the top edge of the key grid and the three lines above it. */
 extern INT16 Y1;             /* 0 at program start, 106 once the editor starts */

@@ -17,8 +17,6 @@ INT16 LLASTX = 0, LLASTY = 0, LASTX = 0, LASTY = 0;
 #define INVERT 0xF0
 #define NUMBER_TEXT 8
 
-static INT16 ON_HERCULES(void) { return GRAPHDEVICE == HERCMONO; }
-
 /* ---- geometry -------------------------------------------------------------- */
 
 /* Cell width and height by key count: colour display, Hercules display. */

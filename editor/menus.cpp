@@ -47,8 +47,6 @@ void INIT_MENUS(void) {
     ST_MOUSE();
 }
 
-static INT16 ON_HERCULES(void) { return GRAPHDEVICE == HERCMONO; }
-
 /* ---- the grid cursor's saved cell ---------------------------------------- */
 
 /* CURSORBUF, the clean cell, copied back at (X, Y). */

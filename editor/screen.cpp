@@ -32,7 +32,7 @@ INT16 INIT_GRAPH(void) {
 
 void CLOSE_GRAPH(void) { GFX_CLOSE(); }
 
-static INT16 ON_HERCULES(void) { return GRAPHDEVICE == HERCMONO; }
+INT16 ON_HERCULES(void) { return GRAPHDEVICE == HERCMONO; }
 
 /* The block colour: the graphics controller substitutes Set/Reset (the colour in
  * bits 4..7) on every plane enabled by Enable Set/Reset (all of them when bits
