@@ -14,7 +14,6 @@ INT16 LLASTX = 0, LLASTY = 0, LASTX = 0, LASTY = 0;
 
 #define GRID_TOP 106
 #define LOCK_GAP 12         /* from the grid's bottom edge to the key-lock row (colour) */
-#define INVERT 0xF0
 #define NUMBER_TEXT 8
 
 /* ---- geometry -------------------------------------------------------------- */

@@ -26,7 +26,6 @@ INT16 INFILEBLOCK = 0, INEDITBLOCK = 0;
 INT16 CURX = 0, CURY = 0;
 INT16 IN_SELECT_KEY = 0;
 
-#define INVERT 0xF0        /* the highlight of a cell */
 #define MENU_BAR_Y 4
 #define MENU_TOP 12        /* both menus hang from here */
 #define MENU_FRAME 14      /* yellow */
