@@ -17,7 +17,6 @@ INT16 CURKEYSTR = 0;
 
 #define PROMPT_COLOR 7
 #define SHORTCUT_CELLS 6      /* "ALT-C " at the end of a menu item */
-#define NUMBER_TEXT 8
 #define LOCK_FIELD_X 240
 #define NULL_FIELD_X 216
 #define STRING_FIELD_X 160
@@ -33,12 +32,6 @@ static void STATUS_CLEAR(void) {
     BLANK(0, UPPER_LINE, LINE_CELLS);
 }
 
-static void NUMBER(INT16 X, INT16 Y, INT16 N) {
-    char TEXT[NUMBER_TEXT];
-    snprintf(TEXT, sizeof TEXT, "%d", (int)N);
-    GFX_OUTTEXTXY(X, Y, TEXT);
-}
-
 /* A cell cleared with its border back, in the plain block colour. */
 static void FRESH_CELL(INT16 X, INT16 Y) {
     COLORIMAGE(X, Y, PLAIN);
@@ -50,7 +43,7 @@ static void FRESH_CELL(INT16 X, INT16 Y) {
 static void REDRAW_KEY(INT16 K) {
     INT16 X = KEY_CELL_X(K), Y = KEY_CELL_Y(K);
     FRESH_CELL(X, Y);
-    NUMBER((INT16)(X + 4), (INT16)(Y + 3), (INT16)(K + 1));
+    CELL_NUMBER((INT16)(X + 4), (INT16)(Y + 3), (INT16)(K + 1));
     SHOW_KEY(K);
 }
 
@@ -59,7 +52,7 @@ static void REDRAW_KEY(INT16 K) {
 static void REDRAW_LOCK(INT16 J) {
     INT16 X = LOCK_CELL_X(J), Y = LOCK_CELL_Y(J);
     FRESH_CELL(X, Y);
-    NUMBER((INT16)(X + 3), (INT16)(Y + 3), (INT16)(J + 1));
+    CELL_NUMBER((INT16)(X + 3), (INT16)(Y + 3), (INT16)(J + 1));
     SHOW_LOCK(J);
 }
 

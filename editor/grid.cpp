@@ -164,9 +164,9 @@ void SHOW_ORIGN(INT16 H) {
 
 /* ---- the grid -------------------------------------------------------------- */
 
-static void NUMBER(INT16 X, INT16 Y, INT16 N) {
+void CELL_NUMBER(INT16 X, INT16 Y, INT16 N) {
     char TEXT[NUMBER_TEXT];
-    snprintf(TEXT, sizeof TEXT, "%d", N);
+    snprintf(TEXT, sizeof TEXT, "%d", (int)N);
     GFX_OUTTEXTXY(X, Y, TEXT);
 }
 
@@ -197,12 +197,12 @@ void MATRIX(INT16 GX1, INT16 GY1, INT16 GX2, INT16 GY2, INT16 BOXCOLOR, INT16 CW
 
     for (ROW = 0; ROW < KBCFG->ROWS; ROW++)
         for (COL = 0; COL < KBCFG->COLS; COL++)
-            NUMBER((INT16)(GX1 + COL * CW + 4), (INT16)(GY1 + ROW * CH + 3), (INT16)(ROW * KBCFG->COLS + COL + 1));
+            CELL_NUMBER((INT16)(GX1 + COL * CW + 4), (INT16)(GY1 + ROW * CH + 3), (INT16)(ROW * KBCFG->COLS + COL + 1));
 
     for (P = 1; P <= LOCK_POSITIONS; P++) {
         INT16 NX = HERC ? (INT16)(GX2 + 4) : (INT16)(GX1 + (P - 1) * CW + 4);
         INT16 NY = (INT16)((HERC ? GY1 + (P - 3) * CH : GY2 + LOCK_GAP) + 3);
-        NUMBER(NX, NY, P);
+        CELL_NUMBER(NX, NY, P);
         if (NKEYS != 78) GFX_OUTTEXTXY((INT16)(NX + 10), NY, KLOCK[P - 1]);
     }
 

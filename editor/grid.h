@@ -38,6 +38,9 @@ INT16 LOCK_CELL_X(INT16 J);
 INT16 LOCK_CELL_Y(INT16 J);
 void SHOW_KEY(INT16 K);
 void SHOW_LOCK(INT16 J);
+
+/* The number N as text at (X, Y): a cell's key or key-lock number. */
+void CELL_NUMBER(INT16 X, INT16 Y, INT16 N);
 void REVERSE_CUR(INT16 WHO);
 void REVERSE_CURL(INT16 WHO);
 
