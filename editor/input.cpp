@@ -5,15 +5,7 @@
 #include "platform/gfx/gfx.h"
 #include "platform/pc.h"
 
-#define FIELD_COLOR 0x70     /* light grey */
-#define CHAR_W 8             /* the width of "W" in the 8 x 8 font ... */
-#define CHAR_H 8             /* ... and the height of "H": the underline runs just below */
-#define LINE_NORMAL 0
-#define LINE_XOR 1
-#define CH_BACKSPACE 8
-#define CH_ENTER 13
-#define CH_ESC 27
-#define CH_EXTENDED 0        /* an extended key: a second byte follows */
+#define CHAR_H 8             /* the height of "H": the underline runs just below */
 #define FIRST_TAKEN 0x20
 #define LAST_TAKEN 0x7D
 

@@ -17,16 +17,8 @@ INT16 STRCOUNT = 0;
 UINT8 SHIFTKCODE[KS_HELD];
 INT16 SHIFTCOUNT = 0;
 
-#define FIELD_COLOR 0x70
 #define PROMPT_COLOR 7
 #define UNDERLINE_DY 6
-#define CHAR_W 8
-#define LINE_NORMAL 0
-#define LINE_XOR 1
-#define CH_BACKSPACE 8
-#define CH_ENTER 13
-#define CH_ESC 27
-#define CH_EXTENDED 0
 #define PLACES 151            /* NORMCODE entries a code is looked up in */
 #define NAME_PAUSE (0xF4 - 0xC0) /* NORMALSTR entries: the build's names of Pause ... */
 #define NAME_PRTSC (0xF2 - 0xC0) /* ... and of Print Screen */
