@@ -15,7 +15,6 @@
 char BBB[BBB_SIZE];
 INT16 CURKEYSTR = 0;
 
-#define PROMPT_COLOR 7
 #define SHORTCUT_CELLS 6      /* "ALT-C " at the end of a menu item */
 #define LOCK_FIELD_X 240
 #define NULL_FIELD_X 216

@@ -176,7 +176,7 @@ void MATRIX(INT16 GX1, INT16 GY1, INT16 GX2, INT16 GY2, INT16 BOXCOLOR, INT16 CW
     INT16 HERC = ON_HERCULES();
     if (CW <= 0 || CH <= 0) return;
     snprintf(TITLE, sizeof TITLE, "KEYBOARD : %s", KBTYPE_STR);
-    PRINTG(490, 50, "%s", 7, TITLE);
+    PRINTG(490, 50, "%s", PROMPT_COLOR, TITLE);
 
     DRAW_WINDOW(GX1, GY1, GX2, GY2, BOXCOLOR);
     for (X = (INT16)(GX1 + CW); X < GX2; X = (INT16)(X + CW)) GFX_LINE(X, GY1, X, GY2);

@@ -17,7 +17,6 @@ INT16 STRCOUNT = 0;
 UINT8 SHIFTKCODE[KS_HELD];
 INT16 SHIFTCOUNT = 0;
 
-#define PROMPT_COLOR 7
 #define UNDERLINE_DY 6
 #define PLACES 151            /* NORMCODE entries a code is looked up in */
 #define NAME_PAUSE (0xF4 - 0xC0) /* NORMALSTR entries: the build's names of Pause ... */

@@ -170,7 +170,7 @@ void MARK_CURRENT(void) {
     BLANK(0, LOWER_LINE, KEYSTRING_CELLS);
     KEY = (INT16)(CURY * KBCFG->COLS + CURX);
     if (KEY >= 0 && KEY < NKEYS && IS_KEYSTR_KEY(KEY))
-        PRINTG(0, LOWER_LINE, "Key String = %s", 7, KREALSTR[KEYATRI[KEY] - 1]);
+        PRINTG(0, LOWER_LINE, "Key String = %s", PROMPT_COLOR, KREALSTR[KEYATRI[KEY] - 1]);
 }
 
 void INC_CURRENT(void) {

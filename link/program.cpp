@@ -6,8 +6,6 @@
 #include "link/kbdlink.h"
 #include "model/layout.h"
 
-#define STATUS_COLOUR 7
-
 typedef INT16 (*DEFINE_FN)(UINT8 WHERE, UINT8 CODE, UINT8 ATRI);
 
 UINT8 OPTIONS_BYTE(void) {
@@ -56,18 +54,18 @@ INT16 DO_PROGRAM(void) {
 
     CLEAR_STATUS(UPPER_LINE);
     CLEAR_STATUS(LOWER_LINE);
-    PRINTG(0, UPPER_LINE, "Program .....      ", STATUS_COLOUR);
+    PRINTG(0, UPPER_LINE, "Program .....      ", PROMPT_COLOR);
 
     START_PROG(OPTIONS_BYTE());
 
     for (I = 0; I < NKEYS; I++) {
         R = SEND_RETRYING(PROGRAM_WHO, MATRIX_OF(I), FKYCODE[I], KEYATRI[I]);
         if (R != 0) {
-            PRINTG(0, LOWER_LINE, "Key error at = %d", STATUS_COLOUR, I + 1);
+            PRINTG(0, LOWER_LINE, "Key error at = %d", PROMPT_COLOR, I + 1);
             FAILURE = R;
             break;
         }
-        PRINTG(0, LOWER_LINE, "Key = %d", STATUS_COLOUR, I + 1);
+        PRINTG(0, LOWER_LINE, "Key = %d", PROMPT_COLOR, I + 1);
         /* A code-0 key whose attribute names no slot (only a foreign file makes one)
          * sends no key string. */
         if (IS_KEYSTR_KEY(I)) PROGRAM_STR(KEYATRI[I], KEYSTR[KEYATRI[I] - 1]);
@@ -80,17 +78,17 @@ INT16 DO_PROGRAM(void) {
     for (P = 1; P <= LOCK_POSITIONS; P++) {
         R = SEND_RETRYING(LOCK_PROG, (UINT8)P, LKYCODE[P - 1], LKEYATRI[P - 1]);
         if (R != 0) {
-            PRINTG(0, LOWER_LINE, "Key error at = %d", STATUS_COLOUR, P);
+            PRINTG(0, LOWER_LINE, "Key error at = %d", PROMPT_COLOR, P);
             FAILURE = R;
             break;
         }
-        PRINTG(0, LOWER_LINE, "Lock key = %d", STATUS_COLOUR, P);
+        PRINTG(0, LOWER_LINE, "Lock key = %d", PROMPT_COLOR, P);
     }
 
     RESET_KEYBOARD();
 
-    if (FAILURE != 0) PRINTG(0, LOWER_LINE, "Error code %d", STATUS_COLOUR, FAILURE);
-    else PRINTG(0, LOWER_LINE, "Program OK      ", STATUS_COLOUR);
+    if (FAILURE != 0) PRINTG(0, LOWER_LINE, "Error code %d", PROMPT_COLOR, FAILURE);
+    else PRINTG(0, LOWER_LINE, "Program OK      ", PROMPT_COLOR);
     PAUSE_MS(PROGRAM_SHOW_MS);
 
     CLEAR_STATUS(UPPER_LINE);

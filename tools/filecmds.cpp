@@ -11,10 +11,8 @@
 #include "platform/pc.h"
 #include "tools/listing.h"
 
-#define PROMPT 7             /* bar colour of prompts and messages */
 #define ERASE_BAR 17         /* bar colour that erases to the background */
 #define NAME_BUFFER 300
-#define STATUS_CELLS 70
 
 /* The name typed last in open or save as; kept from one input to the next. */
 static char BBB[NAME_BUFFER];
@@ -29,26 +27,26 @@ void INIT_FILECMDS(void) { memset(BBB, 0, sizeof BBB); }
 static void CLEAR_STATUS(void) {
     GFX_SETCOLOR(15);
     CHGCOLOR(PLAIN);
-    BLANK(0, UPPER_LINE, STATUS_CELLS);
-    BLANK(0, LOWER_LINE, STATUS_CELLS);
+    BLANK(0, UPPER_LINE, LINE_CELLS);
+    BLANK(0, LOWER_LINE, LINE_CELLS);
 }
 
 /* A failure on the lower status line for a second. */
 static void SHOW_FAILURE(const char *FORMAT, const char *NAME) {
     CHGCOLOR(PLAIN);
-    BLANK(0, LOWER_LINE, STATUS_CELLS);
-    PRINTG(0, LOWER_LINE, FORMAT, PROMPT, NAME);
+    BLANK(0, LOWER_LINE, LINE_CELLS);
+    PRINTG(0, LOWER_LINE, FORMAT, PROMPT_COLOR, NAME);
     PAUSE_MS(MESSAGE_MS);
 }
 
 /* A name into BBB on the lower status line: -1 on Esc. */
 static INT16 ASK_NAME(void) {
-    PRINTG(0, LOWER_LINE, NAME_PROMPT, PROMPT);
+    PRINTG(0, LOWER_LINE, NAME_PROMPT, PROMPT_COLOR);
     return GGETS(NAME_FIELD_X, LOWER_LINE, BBB, NAME_LIMIT);
 }
 
 void DO_FILE(INT16 WHICH) {
-    if (WHICH >= 1 && WHICH <= FILEI_ITEMS) PRINTG(0, LOWER_LINE, "%s", PROMPT, FILEI[WHICH - 1]);
+    if (WHICH >= 1 && WHICH <= FILEI_ITEMS) PRINTG(0, LOWER_LINE, "%s", PROMPT_COLOR, FILEI[WHICH - 1]);
     switch (WHICH) {
     case 1: DO_OPEN(); break;
     case 2: DO_SAVE(); break;
@@ -57,7 +55,7 @@ void DO_FILE(INT16 WHICH) {
         if (DO_PRINT() != 0) {
             SHOW_FAILURE(PRINT_FAILED, LISTING_FILE);
             CHGCOLOR(PLAIN);
-            BLANK(0, LOWER_LINE, STATUS_CELLS);
+            BLANK(0, LOWER_LINE, LINE_CELLS);
         }
         break;
     default: break;
@@ -71,11 +69,11 @@ void DO_OPEN(void) {
         /* The layout is about to be replaced: unsaved edits are offered for saving. */
         DO_QUITSAVE();
         CHGCOLOR(PLAIN);
-        BLANK(0, UPPER_LINE, STATUS_CELLS);
+        BLANK(0, UPPER_LINE, LINE_CELLS);
     }
     if (ASK_NAME() != -1) {
         if (READ_KEY(BBB) != 0) {
-            PRINTG(0, LOWER_LINE, "File name %s Not found !", PROMPT, BBB);
+            PRINTG(0, LOWER_LINE, "File name %s Not found !", PROMPT_COLOR, BBB);
             PAUSE_MS(MESSAGE_MS);
         } else {
             COPY_TEXT(FILENAME, (INT16)sizeof FILENAME, BBB, (INT16)sizeof BBB);
@@ -88,7 +86,7 @@ void DO_OPEN(void) {
 
 INT16 DO_SAVE(void) {
     INT16 RESULT;
-    PRINTG(0, LOWER_LINE, "Save key code at %s ", PROMPT, FILENAME);
+    PRINTG(0, LOWER_LINE, "Save key code at %s ", PROMPT_COLOR, FILENAME);
     RESULT = WRITE_KEY(FILENAME);
     if (RESULT != 0) SHOW_FAILURE(SAVE_FAILED, FILENAME);
     else PAUSE_MS(MESSAGE_MS);
@@ -115,8 +113,8 @@ void DO_QUITSAVE(void) {
     for (;;) {
         INT16 ANSWER;
         CHGCOLOR(PLAIN);
-        BLANK(0, UPPER_LINE, STATUS_CELLS);
-        PRINTG(0, UPPER_LINE, "You have make some change , Do you want to Save ? Y/n", PROMPT);
+        BLANK(0, UPPER_LINE, LINE_CELLS);
+        PRINTG(0, UPPER_LINE, "You have make some change , Do you want to Save ? Y/n", PROMPT_COLOR);
         ANSWER = (INT16)toupper(DOS_GETCH());
         if (ANSWER == 'Y') {
             if (DO_SAVE() == 0) return;
