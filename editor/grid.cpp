@@ -152,7 +152,16 @@ static void SHOW_LOCK_ON(INT16 J, INT16 H) {
     SHOW2L(J, (INT16)(LOCK_X_ON(J, H) + DX), (INT16)(LOCK_Y_ON(J, H) + DY));
 }
 
-void SHOW_LOCK(INT16 J) { SHOW_LOCK_ON(J, CBL); }
+/* A redefined key-lock position's symbol (Key Lock redefine) goes to the key-lock
+ * symbol origin of the edit commands: (+2, +18) on colour, (+2, +14) on Hercules, and
+ * (+4, +20) / (+4, +10) in the 78-key builds. On Hercules in the 128- and 120-key
+ * builds that is 2 pixels right of where the whole grid draws it, until the grid is
+ * drawn again. */
+void SHOW_LOCK(INT16 J) {
+    INT16 DX = (INT16)(NKEYS == 78 ? 4 : 2);
+    INT16 DY = (INT16)(CBL == 1 ? (NKEYS == 78 ? 10 : 14) : (NKEYS == 78 ? 20 : 18));
+    SHOW2L(J, (INT16)(LOCK_CELL_X(J) + DX), (INT16)(LOCK_CELL_Y(J) + DY));
+}
 
 void SHOW_ORIGN(INT16 H) {
     INT16 K, J;
