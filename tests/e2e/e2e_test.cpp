@@ -12,6 +12,7 @@
 #include "model/layout.h"
 #include "platform/sim/snapshot.h"
 #include "tests/support/golden.h"
+#include "tests/e2e/session.h"
 #include "tests/support/simfixture.h"
 
 namespace fs = std::filesystem;
@@ -22,32 +23,13 @@ namespace {
 const std::string BIN = KB_BINARY_DIR;
 const std::string SESSIONS = std::string(KB_SOURCE_DIR) + "/tests/e2e/sessions/";
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-};
-
-// Runs deliverable PROG with session SCRIPT on DISPLAY in the current directory;
-// snapshots go to snaps/.
+// Runs deliverable PROG with session SCRIPT of tests/e2e/sessions on DISPLAY.
 Outcome run_session(const std::string &prog, const std::string &script, const std::string &display = "vga",
-                const std::string &args = "") {
-    fs::create_directory("snaps");
-    std::string cmd = "env KBPROG_SIM_DISPLAY=" + display + " KBPROG_SIM_SCRIPT=" + SESSIONS + script +
-                      ".script KBPROG_SIM_SNAPDIR=snaps " + BIN + "/" + prog + " " + args +
-                      " > out.txt 2> err.txt < /dev/null";
-    Outcome r;
-    r.status = run_command(cmd);
-    r.out = read_file("out.txt");
-    return r;
+                    const std::string &args = "") {
+    return run_deliverable(prog, SESSIONS + script + ".script", display, "", args);
 }
 
 bool has_snap(const std::string &name) { return file_exists("snaps/" + name + ".png"); }
-
-sim::Screen snap(const std::string &name) {
-    sim::Screen s;
-    EXPECT_TRUE(sim::read_png("snaps/" + name + ".png", s)) << "no snapshot " << name;
-    return s;
-}
 
 ::testing::AssertionResult same_screen(const std::string &a, const std::string &b) {
     sim::Screen x = snap(a), y = snap(b);

@@ -18,6 +18,7 @@
 #include "platform/sim/romfont.h"
 #include "platform/sim/snapshot.h"
 #include "tests/support/golden.h"
+#include "tests/e2e/session.h"
 #include "tests/support/simfixture.h"
 
 namespace fs = std::filesystem;
@@ -25,32 +26,12 @@ using namespace kbtest;
 
 namespace {
 
-const std::string BIN = KB_BINARY_DIR;
-
-struct Outcome {
-    int status = -1;
-    std::string err;
-};
-
-// Runs the deliverable of CFG with SCRIPT in the current directory, with the
-// keyboard's log in wire.log and its memory in memory.txt; snapshots go to snaps/.
+// Runs the deliverable of CFG with SCRIPT, with the keyboard's log in wire.log and its
+// memory in memory.txt.
 Outcome run_script(const KBCONFIG *cfg, const std::string &script, const std::string &display = "vga") {
-    fs::create_directory("snaps");
     write_file("session.script", script);
-    std::string cmd = "env KBPROG_SIM_DISPLAY=" + display +
-                      " KBPROG_SIM_SCRIPT=session.script KBPROG_SIM_SNAPDIR=snaps KBPROG_SIM_LOG=wire.log"
-                      " KBPROG_SIM_MEMORY=memory.txt " +
-                      BIN + "/kbprog" + std::string(cfg->NAME).substr(1) + " > out.txt 2> err.txt < /dev/null";
-    Outcome r;
-    r.status = run_command(cmd);
-    r.err = read_file("err.txt");
-    return r;
-}
-
-sim::Screen snap(const std::string &name) {
-    sim::Screen s;
-    EXPECT_TRUE(sim::read_png("snaps/" + name + ".png", s)) << "no snapshot " << name;
-    return s;
+    return run_deliverable("kbprog" + std::string(cfg->NAME).substr(1), "session.script", display,
+                           "KBPROG_SIM_LOG=wire.log KBPROG_SIM_MEMORY=memory.txt");
 }
 
 ::testing::AssertionResult golden(const std::string &name, const std::string &snapshot) {
