@@ -248,7 +248,7 @@ static INT16 MODIFIER_ALONE(INT16 JOB) {
  * of 0xC0 and above there too (German sharp s 0xE1, French superscript two 0xFD). */
 static UINT8 SYMBOL_CODE(INT16 WHERE) { return WHERE == -1 ? (UINT8)0xFF : USNORMLKEY[WHERE]; }
 
-#define NO_CHAR 0xFF   /* a national table's "none" (the French shifted superscript two) */
+#define NO_CHAR 0xFF   /* a national table's "none" (French: Shift with the key left of 1) */
 
 /* The symbol of the placed key at POS, by the shift and lock state. */
 static void PLACED_SYMBOL(void) {

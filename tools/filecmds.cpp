@@ -39,9 +39,8 @@ static void SHOW_FAILURE(const char *FORMAT, const char *NAME) {
     PAUSE_MS(MESSAGE_MS);
 }
 
-/* A name into BBB on the lower status line: -1 on Esc. The line is cleared first:
- * what stood there (a key string's text, the menu label) would stay beside the
- * shorter prompt. */
+/* A name into BBB on the lower status line: -1 on Esc. The line is cleared first,
+ * or the end of a longer text there (a key string's) would stay beside the prompt. */
 static INT16 ASK_NAME(void) {
     CHGCOLOR(PLAIN);
     BLANK(0, LOWER_LINE, LINE_CELLS);
