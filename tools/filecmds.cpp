@@ -39,8 +39,11 @@ static void SHOW_FAILURE(const char *FORMAT, const char *NAME) {
     PAUSE_MS(MESSAGE_MS);
 }
 
-/* A name into BBB on the lower status line: -1 on Esc. */
+/* A name into BBB on the lower status line: -1 on Esc. The line is cleared first,
+ * or the end of a longer text there (a key string's) would stay beside the prompt. */
 static INT16 ASK_NAME(void) {
+    CHGCOLOR(PLAIN);
+    BLANK(0, LOWER_LINE, LINE_CELLS);
     PRINTG(0, LOWER_LINE, NAME_PROMPT, PROMPT_COLOR);
     return GGETS(NAME_FIELD_X, LOWER_LINE, BBB, NAME_LIMIT);
 }

@@ -370,4 +370,47 @@ TEST_P(FileCmds, FileItemsRunTheirCommands) {
 
 INSTANTIATE_TEST_SUITE_P(Displays, FileCmds, ::testing::Values("vga", "hercules"));
 
+// ---- what stays on the status lines --------------------------------------------------------
+
+// With the cursor on a key-string key the lower status line shows "Key String = " and
+// the string's text, up to 79 characters. The file-name prompt and the ends of the
+// file commands leave nothing of it: not beside "File name =", not after the command.
+TEST_P(FileCmds, NothingOfAKeyStringsTextStaysOnTheStatusLines) {
+    std::string text;
+    while (text.size() < 66) text += "Page Down";
+    text.resize(66);
+    FKYCODE[0] = 0;
+    KEYATRI[0] = 1;
+    KEYSTR[0][KEYSTR_INUSE] = 1;
+    snprintf(KREALSTR[0], REALSTR_SIZE, "%s", text.c_str());
+    const struct {
+        const char *name;
+        int edited;
+        char answer;        // to the save question, 0 none
+        bool prompt;        // asks for a file name
+        void (*run)();
+    } cases[] = {
+        {"alt_o", 0, 0, true, [] { DO_OPEN(); }},
+        {"alt_o_edited_saved", 1, 'y', true, [] { DO_OPEN(); }},
+        {"alt_o_edited_not_saved", 1, 'n', true, [] { DO_OPEN(); }},
+        {"open_item", 0, 0, true, [] { DO_FILE(1); }},
+        {"save_as_item", 0, 0, true, [] { DO_FILE(3); }},
+        {"alt_s", 1, 0, false, [] { DO_SAVE(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MARK_CURRENT();
+        ASSERT_EQ(read_line(0, LOWER, 80), "Key String = " + text);
+        HAS_EDIT = c.edited;
+        std::string prompt = "(not asked)";
+        KeyFeed feed;
+        if (c.answer) feed.keys({ch(c.answer)});
+        if (c.prompt) feed.probe([&] { prompt = read_line(0, LOWER, 80); }).keys({K_ESC});
+        c.run();
+        EXPECT_TRUE(feed.used_up());
+        if (c.prompt) EXPECT_EQ(prompt, "File name =");
+        EXPECT_TRUE(lines_blank()) << "lower: " << read_line(0, LOWER, 80);
+    }
+}
+
 } // namespace
