@@ -35,7 +35,7 @@ INT16 READ_KEY(const char *FILE);
  * it, made new under a name that nothing else has (KBPROG00.$$$ .. KBPROG99.$$$),
  * and takes the file's place only when it is complete. */
 
-#define WORKNAME_SIZE 96   /* FILE's directory part and an 8.3 work name */
+#define WORKNAME_SIZE 160  /* FILE's directory part (DOS allows 67 bytes) and an 8.3 work name */
 
 /* Opens a new work file for FILE, its name into WORK: the handle, or -1 when FILE
  * may not be replaced (read-only, a directory or device, not writable) or no work
