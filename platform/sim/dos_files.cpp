@@ -45,16 +45,19 @@ bool missing_or_plain(const char *NAME) {
 }
 
 // open(2) that never waits: FLAGS plus O_NONBLOCK and O_NOCTTY; a handle only for a
-// plain file, in blocking mode again.
+// plain file, in blocking mode again. A file made new (O_EXCL) that gets no handle is
+// removed again.
 INT16 open_plain(const char *NAME, int flags) {
     int fd = ::open(NAME, flags | O_NONBLOCK | O_NOCTTY, 0644);
     if (fd < 0) return -1;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    INT16 h = -1;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+        h = new_handle(fd); // (which closes fd when no handle is free)
+    else
         ::close(fd);
-        return -1;
-    }
-    return new_handle(fd);
+    if (h < 0 && (flags & O_EXCL)) ::unlink(NAME);
+    return h;
 }
 
 } // namespace
