@@ -85,12 +85,39 @@ TEST_P(FileCmds, AFailedSaveSaysSoWritesNothingAndKeepsHasEdit) {
 }
 
 TEST_P(FileCmds, AFailedSaveLeavesTheOldFileAsItWas) {
-    write_layout_file("k128.cod", "OLD");
-    std::string before = read_file("k128.cod");
-    mkdir("KBPROG.$$$", 0755); // the new layout's work file cannot be created
+    for (bool read_only : {true, false}) {
+        SCOPED_TRACE(read_only ? "read-only (as whoever runs the tests, root in CI)" : "no work file can be made");
+        write_layout_file("k128.cod", "OLD");
+        std::string before = read_file("k128.cod");
+        if (read_only) chmod("k128.cod", 0444);
+        for (int n = 0; n < 100 && !read_only; n++) { // every work name taken
+            char name[16];
+            snprintf(name, sizeof name, "KBPROG%02d.$$$", n);
+            mkdir(name, 0755);
+        }
+        HAS_EDIT = 1;
+        watch_message();
+        EXPECT_EQ(DO_SAVE(), -1);
+        EXPECT_EQ(lower_seen, "Save key code at k128.cod failed !");
+        EXPECT_TRUE(read_file("k128.cod") == before);
+        EXPECT_EQ(HAS_EDIT, 1);
+        chmod("k128.cod", 0644);
+        std::remove("k128.cod");
+    }
+}
+
+TEST_P(FileCmds, SaveAsOntoAReadOnlyFileIsRefused) {
+    write_layout_file("ro.cod", "OLD");
+    std::string before = read_file("ro.cod");
+    chmod("ro.cod", 0444); // as whoever runs the tests, root in CI
     HAS_EDIT = 1;
-    EXPECT_EQ(DO_SAVE(), -1);
-    EXPECT_TRUE(read_file("k128.cod") == before);
+    KeyFeed feed;
+    feed.text("ro.cod").keys({K_ENTER});
+    watch_message();
+    DO_SAVEAS();
+    EXPECT_EQ(lower_seen, "Save key code at ro.cod failed !");
+    EXPECT_TRUE(read_file("ro.cod") == before);
+    EXPECT_STREQ(FILENAME, "k128.cod");
     EXPECT_EQ(HAS_EDIT, 1);
 }
 
@@ -336,6 +363,20 @@ TEST_P(FileCmds, AFailedPrintSaysSo) {
     watch_message();
     DO_FILE(4);
     EXPECT_EQ(lower_seen, "Print to aaa failed !");
+    EXPECT_EQ(INFILEBLOCK, 0);
+    EXPECT_TRUE(lines_blank());
+}
+
+TEST_P(FileCmds, PrintRefusesToReplaceTheCodeFile) {
+    write_layout_file("aaa", "CODE");
+    const std::string code = read_file("aaa");
+    snprintf(FILENAME, sizeof FILENAME, "%s", "aaa"); // the code file is "aaa" itself
+    DRAW_FILE();
+    INFILEBLOCK = 1;
+    watch_message();
+    DO_FILE(4);
+    EXPECT_EQ(lower_seen, "Print to aaa refused , it is the code file !");
+    EXPECT_TRUE(read_file("aaa") == code);
     EXPECT_EQ(INFILEBLOCK, 0);
     EXPECT_TRUE(lines_blank());
 }
