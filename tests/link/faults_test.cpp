@@ -157,4 +157,35 @@ TEST_F(FaultTest, LockPositionFailureEndsTheLockLoop) {
     EXPECT_FALSE(sim::progkbd_lock(3));
 }
 
+// Stray bytes from the keyboard in the middle of a run: the command they came in is
+// sent again after a confirmed reset, and the run still programs the whole layout.
+// Byte 5 is key 1's matrix code, byte 8 its attribute.
+struct StrayRun {
+    const char *name;
+    const char *answers;
+};
+void PrintTo(const StrayRun &c, std::ostream *os) { *os << c.name; }
+
+class StrayInARun : public KeyboardTest, public ::testing::WithParamInterface<StrayRun> {};
+
+TEST_P(StrayInARun, IsRetriedAndTheLayoutGoesThrough) {
+    keyboard({});
+    RunResult clean = program_in_text_mode();
+    std::string memory = sim::progkbd_memory_text();
+    keyboard({{"KBPROG_SIM_ANSWERS", GetParam().answers}});
+    RunResult r = program_in_text_mode();
+    EXPECT_EQ(r.result, 0);
+    EXPECT_TRUE(starts_with(r.lower, "Program OK      ")) << r.lower;
+    EXPECT_EQ(sim::progkbd_memory_text(), memory);
+    // key 1 went again whole after a confirmed reset
+    EXPECT_NE(wire_tokens().find("<FF >FA >AA <EA >FA <00 >FA <E9 >FA <76 >FA <00 >FA <F4 >FA <EA"), std::string::npos)
+        << wire_tokens().substr(0, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, StrayInARun,
+                         ::testing::Values(StrayRun{"second_ack", "5:FA+FA"}, StrayRun{"resend_after_an_ack", "5:FA+FE"},
+                                           StrayRun{"self_test_result", "5:FA+AA"},
+                                           StrayRun{"after_the_close", "9:FA+FA"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace

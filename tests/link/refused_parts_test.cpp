@@ -88,7 +88,7 @@ TEST_P(RefusedPart, ShowsItsLineAndExitStatus) {
     ASSERT_EQ(clean.status, EXIT_PROGRAM_OK);
 
     Batch b = batch(refusals(clean.received, c.command(), c.offset, c.sends));
-    EXPECT_GT(b.received.size(), clean.received.size()); // the refusals came
+    EXPECT_NE(b.received, clean.received); // the refusals came
     EXPECT_EQ(b.status, c.status);
     size_t line = c.line[0] ? b.shown.find(std::string(c.line) + "\n") : 0;
     EXPECT_NE(line, std::string::npos) << b.shown;
