@@ -2,11 +2,12 @@
 // run: every run either reports a failure (result not 0, no "Program OK") or leaves
 // the keyboard holding exactly the layout.
 //
-// The layout is small so that every position can be tried: three keys (a code key, a
-// key-string key, a null key), a delay of 244 (its byte is 0xF4, the closing byte's
-// value) and the six key-lock positions; with the options and the final reset 66 bytes.
-// An unanswered byte costs its 8000 answer polls (0.65 s of machine time), so a sweep
-// over a whole build's run would take hours.
+// The layout is small so that every position can be tried: a configuration of three
+// keys (a code key, a key-string key, a null key), a delay of 244 (its byte is 0xF4,
+// the closing byte's value) and the six key-lock positions; with the options and the
+// final reset 66 bytes. An unanswered byte costs its 8000 answer polls (0.65 s of
+// machine time): over the 78-key build's run of some 530 bytes the sweep would spend
+// hours of machine time, many minutes of real time.
 #include <climits>
 #include <cstdio>
 #include <map>
@@ -136,6 +137,8 @@ TEST_P(BurstSweep, ReportsAFailureOrProgramsTheLayout) {
     printf("%s: %d runs over a run of %d bytes, %d reported a failure, %d programmed the layout, %zu wrong\n",
            sweep_name(s).c_str(), runs, bytes, reported, runs - reported - int(wrong.size()), wrong.size());
     EXPECT_GT(runs, 0);
+    // a single refused or unanswered byte is carried by KBDCMD's own attempts
+    if (s.length == 1) EXPECT_EQ(reported, 0);
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << runs << " runs, the first:\n" << wrong[0];
 }
 
