@@ -101,9 +101,9 @@ bool read_line() {
 }
 
 // Looks at the line: what has come goes in now; with nothing there, the machine sleeps
-// off its lead over the wall clock, waking when a byte comes.
-// Once the device has gone the clock stays level all the same: the program's time-outs
-// and pauses last what they say, as against a keyboard that does not answer.
+// off its lead over the wall clock, waking when a byte comes. Once the device has gone
+// the clock stays level all the same: the program's time-outs and pauses last what
+// they say, as against a keyboard that does not answer.
 void look() {
     Line &l = L();
     bool came = read_line();
