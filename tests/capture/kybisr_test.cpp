@@ -8,6 +8,7 @@
 #include "platform/pc.h"
 #include "platform/sim/bios.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/pic.h"
 #include "platform/sim/progkbd.h"
 #include "tests/support/keyfeed.h"
 #include "tests/support/simfixture.h"

@@ -6,6 +6,7 @@
 #include "platform/sim/kbc.h"
 #include "platform/sim/kbc_regs.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/pic.h"
 #include "tests/platform/devicetest.h"
 
 using namespace sim::kbc;

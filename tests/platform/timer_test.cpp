@@ -4,6 +4,7 @@
 
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/pic.h"
 #include "platform/sim/pit.h"
 #include "platform/sim/pit_regs.h"
 #include "platform/sim/testapi.h"
