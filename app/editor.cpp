@@ -65,9 +65,15 @@ void LIMIT_DELAY78(void) {
     if (NKEYS == 78 && (KDELAY & 0xFF) > DELAY78_LIMIT) KDELAY = DELAY78_DEFAULT;
 }
 
+/* FILENAME at start was a file but no code file of this build: said once the grid
+ * stands. The editor then holds the default symbols and FILENAME is written only by
+ * a save the user asks for. */
+static INT16 START_FILE_REFUSED;
+
 /* Graphics, geometry, the layout (the code file, else the default symbols), the
  * grid. 0, or -1 when there is no graphics screen. */
 static INT16 START_UP(void) {
+    INT16 READ;
     if (INIT_GRAPH() == -1) {
         CLOSE_GRAPH();
         DOS_PUTS("This program NOW only running under CGA ,EGA or VGA ");
@@ -79,7 +85,9 @@ static INT16 START_UP(void) {
     GFX_SETBKCOLOR(1);
     SET_GEOMETRY();
     LIMIT_DELAY78();
-    if (READ_KEY(FILENAME) == -1) DEFAULT_SYMBOLS();
+    READ = READ_KEY(FILENAME);
+    START_FILE_REFUSED = READ == CODEFILE_WRONG_SIZE;
+    if (READ != 0) DEFAULT_SYMBOLS();
     GFX_CLEARDEVICE();
     MATRIX(X1, Y1, X2, Y2, PLAIN, XOFF, YOFF);
     srand((unsigned int)(UINT16)TICKS());
@@ -162,8 +170,13 @@ static void COMMAND_LOOP(void) {
 }
 
 INT16 INTERACTIVE_MAIN(void) {
-    if (START_UP() != 0) return 0;
+    if (START_UP() != 0) return EXIT_NO_GRAPHICS;
     START_SCREEN();
+    if (START_FILE_REFUSED) {
+        SHOW_NOT_CODEFILE(FILENAME);
+        CHGCOLOR(PLAIN);
+        BLANK(0, LOWER_LINE, LINE_CELLS);
+    }
     COMMAND_LOOP();
     CLOSE_GRAPH();
     CLEAR_SHIFT();

@@ -59,12 +59,19 @@ INT16 MAIN(INT16 ARGC, char **ARGV) {
 }
 
 INT16 BATCH_MAIN(const char *NAME) {
-    INT16 FAILURE;
-    if (READ_KEY(NAME) != 0) {
+    INT16 FAILURE, READ = READ_KEY(NAME);
+    if (READ != 0) {
+        char KEYS[40];
         /* In pieces, so a name of any length comes out whole. */
         DOS_PUTS("File ");
         DOS_PUTS(NAME);
-        DOS_PUTS(" not found in program procedure\n");
+        if (READ == CODEFILE_WRONG_SIZE) {
+            snprintf(KEYS, sizeof KEYS, " not a %d keys code file", NKEYS);
+            DOS_PUTS(KEYS);
+        } else {
+            DOS_PUTS(" not found");
+        }
+        DOS_PUTS(" in program procedure\n");
         return EXIT_NO_FILE;
     }
     NOW_TEXT = 1;

@@ -6,8 +6,11 @@
 
 /* Exit status of the batch road. */
 #define EXIT_PROGRAM_OK 0   /* the run ended with "Program OK" */
-#define EXIT_NO_FILE 1      /* the code file could not be read */
-#define EXIT_KEY_FAILED 2   /* a key or key-lock position failed */
+#define EXIT_NO_FILE 1      /* the code file could not be read, or is no code file of this build */
+#define EXIT_KEY_FAILED 2   /* a part of the run failed (its line, then "Error code") */
+
+/* Exit status of the editor's road. */
+#define EXIT_NO_GRAPHICS 3  /* no graphics screen could be started */
 
 /* Reads the options into the layout model, then takes the batch road (with
  * -PROGRAM=) or the editor's. The exit status. */

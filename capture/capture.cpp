@@ -243,21 +243,29 @@ static INT16 MODIFIER_ALONE(INT16 JOB) {
     return 1;
 }
 
+/* Whether the key at POS is named or shows a character is the US table's word: the
+ * national tables differ from it only where characters stand, and hold characters
+ * of 0xC0 and above there too (German sharp s 0xE1, French superscript two 0xFD). */
+static UINT8 SYMBOL_CODE(INT16 WHERE) { return WHERE == -1 ? (UINT8)0xFF : USNORMLKEY[WHERE]; }
+
+#define NO_CHAR 0xFF   /* a national table's "none" (French: Shift with the key left of 1) */
+
 /* The symbol of the placed key at POS, by the shift and lock state. */
 static void PLACED_SYMBOL(void) {
-    UINT8 V = NORMLKEY[POS];
-    if (V >= 0xC0 && V != 0xFF) {
-        if (V - 0xC0 < NORMAL_NAMES) SET_SYMBOL(NORMALSTR[V - 0xC0], NAME_SIZE);
+    UINT8 CODE = SYMBOL_CODE(POS);
+    if (CODE >= 0xC0 && CODE != 0xFF) {
+        if (CODE - 0xC0 < NORMAL_NAMES) SET_SYMBOL(NORMALSTR[CODE - 0xC0], NAME_SIZE);
         else SYMBOL[0] = 0;
         return;
     }
+    UINT8 V = NORMLKEY[POS];
     INT16 LETTER = V >= 'a' && V <= 'z';
     UINT8 CH;
     if (SHIFT == 1 && CAPS == 0) CH = SHIFTKEY[POS];
     else if (CAPS == 1 && LETTER) CH = SHIFT == 1 ? NORMLKEY[POS] : SHIFTKEY[POS];
     else if (CAPS == 1) CH = SHIFT == 1 ? SHIFTKEY[POS] : NORMLKEY[POS];
     else CH = NORMLKEY[POS];
-    SYMBOL[0] = (char)CH;
+    SYMBOL[0] = CH == NO_CHAR ? (char)0 : (char)CH;
     SYMBOL[1] = 0;
 }
 
@@ -327,7 +335,7 @@ void READKEYAA(INT16 JOB) {
         SET_SYMBOL("*", SYMBOL_TEXT);
     }
     POS = SEARCH((UINT8)KEY1, SYSTEMCODE, (UINT8)KEY);
-    ATRI = CREATE_ATRI(KEY, POS == -1 ? 0xFF : NORMLKEY[POS]);
+    ATRI = CREATE_ATRI(KEY, SYMBOL_CODE(POS));
     if (K101 & K101_E0) ATRI |= ATR_E0;
     if (K101 & K101_RALT) ATRI |= ATR_RALT;
     if (PAUSE != 0) {

@@ -57,6 +57,8 @@ INT16 HASKEY(void);              /* -1 when a handler flag is set or a keystroke
 /* The first index of WHICH holding C; the gray cursor block's first match is passed
  * over once unless KEY (a keystroke's low byte) is 0xE0. -1 when none. */
 INT16 SEARCH(UINT8 C, const UINT8 *WHICH, UINT8 KEY);
+/* The attribute byte of keystroke KEY; CODE is the position's US symbol code (below
+ * 0xC0 a character, which Caps Lock marks). */
 UINT16 CREATE_ATRI(UINT16 KEY, UINT16 CODE);
 void DO_NUMBER(UINT16 KEY);
 void SHOW_STATE(UINT16 STATE, INT16 JOB);

@@ -17,7 +17,10 @@ extern INT16 Y1;             /* 0 at program start, 106 once the editor starts *
 #define TITLE_LINE (Y1 - 26)
 #define UPPER_LINE (Y1 - 18)
 #define LOWER_LINE (Y1 - 10)
-#define LINE_CELLS 70        /* a status line is cleared over 70 characters */
+/* A status line is cleared over the widest text that can stand there: a whole
+ * REALSTR (79 characters and its zero), "Key String = " with a long key string. On
+ * Hercules the key-lock column starts right of it. */
+#define LINE_CELLS 80
 
 #define PLAIN 0x1F           /* the plain block colour: white on the blue background */
 #define INVERT 0xF0          /* the highlight of a cell */

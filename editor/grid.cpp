@@ -140,6 +140,9 @@ void SHOW_KEY(INT16 K) {
     SHOW2(K, (INT16)(KEY_CELL_X(K) + (NKEYS == 78 ? 4 : 2)), (INT16)(KEY_CELL_Y(K) + (NKEYS == 78 ? 20 : 14)));
 }
 
+/* Key-lock index J's symbol, drawn from its cell origin on the display H says
+ * (1: the Hercules column). The whole grid and Key Lock redefine both draw it here,
+ * so a later redraw of all symbols (the key tests) falls on the same pixels. */
 static void SHOW_LOCK_ON(INT16 J, INT16 H) {
     INT16 DX, DY;
     if (H == 1) {
@@ -152,16 +155,7 @@ static void SHOW_LOCK_ON(INT16 J, INT16 H) {
     SHOW2L(J, (INT16)(LOCK_X_ON(J, H) + DX), (INT16)(LOCK_Y_ON(J, H) + DY));
 }
 
-/* A redefined key-lock position's symbol (Key Lock redefine) goes to the key-lock
- * symbol origin of the edit commands: (+2, +18) on colour, (+2, +14) on Hercules, and
- * (+4, +20) / (+4, +10) in the 78-key builds. On Hercules in the 128- and 120-key
- * builds that is 2 pixels right of where the whole grid draws it, until the grid is
- * drawn again. */
-void SHOW_LOCK(INT16 J) {
-    INT16 DX = (INT16)(NKEYS == 78 ? 4 : 2);
-    INT16 DY = (INT16)(CBL == 1 ? (NKEYS == 78 ? 10 : 14) : (NKEYS == 78 ? 20 : 18));
-    SHOW2L(J, (INT16)(LOCK_CELL_X(J) + DX), (INT16)(LOCK_CELL_Y(J) + DY));
-}
+void SHOW_LOCK(INT16 J) { SHOW_LOCK_ON(J, CBL); }
 
 void SHOW_ORIGN(INT16 H) {
     INT16 K, J;

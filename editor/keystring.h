@@ -16,7 +16,6 @@
 #define KS_HELD 5             /* modifiers pressed and not yet released */
 #define KS_FREE 0xFF          /* a free entry of SHIFTKCODE */
 #define KS_FIELD_CELLS 60     /* the field's width in characters */
-#define KS_LINE_CELLS 80      /* the lower status line while a key string is typed */
 
 /* Code bytes of a key string besides the captured set 2 make codes. */
 #define KS_SHIFT 0x12         /* Shift pressed */

@@ -11,7 +11,7 @@
 #define OPT_NOMODEKEY 0x08
 #define OPT_NOEXTKB 0x10
 
-#define PROGRAM_RETRIES 4   /* resets and sends again of a failing key or position */
+#define PROGRAM_RETRIES 4   /* confirmed resets and sends again of a failing part */
 #define PROGRAM_SHOW_MS 1000 /* the final line stays this long */
 
 /* The options byte of the current options. */

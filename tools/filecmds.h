@@ -14,7 +14,8 @@
 void DO_FILE(INT16 WHICH);
 
 /* Asks for a name and reads that code file into the layout. With unsaved changes it
- * first asks the save question of DO_QUITSAVE. */
+ * first asks the save question of DO_QUITSAVE. A file that is no code file of this
+ * build is refused with its message, the layout kept. */
 void DO_OPEN(void);
 
 /* Writes the layout to FILENAME: 0, or -1 after a message (HAS_EDIT is kept then). */
@@ -27,6 +28,10 @@ void DO_SAVEAS(void);
 /* With unsaved changes: asks whether to save until the answer is Y (and the save
  * worked) or N. */
 void DO_QUITSAVE(void);
+
+/* "File name NAME Not a N keys code file !" on the lower status line for a second:
+ * NAME was read and is no code file of this build. */
+void SHOW_NOT_CODEFILE(const char *NAME);
 
 /* The file commands as at program start: no name typed yet. */
 void INIT_FILECMDS(void);

@@ -87,9 +87,9 @@ TEST_F(Session, StartWithACodeFileShowsItsLayout) {
     EXPECT_TRUE(read_file("k128.cod") == before);
 }
 
-TEST_F(Session, WithoutAGraphicsAdapterBothMessagesAndStatus0) {
+TEST_F(Session, WithoutAGraphicsAdapterBothMessagesAndStatus3) {
     Outcome r = run_session("kbprog128c", "start", "none");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 3); // the editor did not run
     std::string out;
     for (char c : r.out)
         if (c != '\n' && c != '\r') out += c; // the console mirror breaks lines at column 80

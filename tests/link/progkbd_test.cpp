@@ -3,6 +3,7 @@
 #include <string>
 
 #include "link/kbdlink.h"
+#include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/progkbd.h"
 #include "tests/link/wire.h"
@@ -51,6 +52,16 @@ INSTANTIATE_TEST_SUITE_P(
         // refused byte then reset: the command is dropped, the keyboard resets
         Stream{"reset_after_a_refused_byte", "4:FE,5:FE,6:FE", "EA 10 E9 05 FF EA 12 E9 03 04 F4",
                "key 12 03 04\n"},
+        // A value the keyboard refused and then took is that value, also when it is
+        // 0xF4 or 0xFF.
+        Stream{"refused_delay_of_244_sent_again", "4:FE", "EA 81 E8 F4 00 F4", "delay F4\n"},
+        Stream{"refused_code_ff_sent_again", "4:-", "EA 10 E9 FF 02 F4", "key 10 FF 02\n"},
+        // after a refusal any other byte ends the command and is taken at rest
+        Stream{"other_byte_after_a_refusal", "4:FE,5:FE,6:FE", "EA 10 E9 05 EB 01 16 00 F4", "lock 1 16 00\n"},
+        // the byte awaited is the first one refused: the closing 0xF4, refused once
+        // and then taken, ends the command
+        Stream{"close_refused_after_a_refusal", "4:FE,5:FE,6:FE,7:FE", "EA 10 E9 05 F4 EA 11 E9 01 02 F4",
+               "key 11 01 02\n"},
         Stream{"next_command_without_close", "", "EA 10 E9 05 02 EB 01 16 00 F4", "key 10 05 02\nlock 1 16 00\n"},
         Stream{"not_a_definition_after_all", "", "EA 10 77 EC 0B F4", "options 0B\n"},
         Stream{"matrix_code_out_of_range", "", "EA 80 E9 05 02 F4", ""},
@@ -66,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                "options 11\nlock 1 16 00\nlock 2 5A 80\n"},
         Stream{"memory_kept_across_reset", "", "EC 0A F4 FF", "options 0A\n"},
         Stream{"led_command_is_not_memory", "", "ED 02 F4", ""},
-        Stream{"malformed_answers_ignored", "x:FE,3:zz,0:FE,2:-", "EC 0A F4", "options 0A\n"}),
+        Stream{"malformed_answers_ignored", "x:FE,3:zz,0:FE,2:-", "EC 0A F4", "options 0A\n"},
+        Stream{"malformed_answer_lists_ignored", "2:FA+,2:F,2:+FA,2:FAFE,2:-+FA", "EC 0A F4", "options 0A\n"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 using Progkbd = KeyboardTest;
@@ -79,6 +91,23 @@ TEST_F(Progkbd, ResetAnswersThenTestsItselfThenSendsAA) {
     ASSERT_EQ(wire_tokens(), "<ED >FA <04 >FA <FF >FA >AA");
     EXPECT_EQ(wire[5].at_ns - wire[4].at_ns, 1000000u);
     EXPECT_EQ(wire[6].at_ns - wire[5].at_ns, 300000000u);
+}
+
+// An answer list: every byte in turn, 1 ms apart; the byte is taken when the first
+// is 0xFA. The bytes go straight to the controller, 10 ms apart.
+TEST_F(Progkbd, AnswerListsSendTheirBytesInTurn) {
+    keyboard({{"KBPROG_SIM_ANSWERS", "1:FA+FE+AA,2:FE+FA,3:1C"}});
+    for (uint8_t b : {0xED, 0x04, 0x04, 0x04}) {
+        OUTPORTB(0x60, b);
+        PAUSE_MS(10);
+    }
+    const auto &wire = sim::progkbd_wire();
+    ASSERT_EQ(wire_tokens(), "<ED >FA >FE >AA <04 >FE >FA <04 >1C <04 >FA");
+    EXPECT_EQ(wire[2].at_ns - wire[1].at_ns, 1000000u);
+    EXPECT_EQ(wire[3].at_ns - wire[2].at_ns, 1000000u);
+    // the LED byte was taken at its third send, not at the first or second
+    EXPECT_EQ(sim::progkbd_leds(), 0x04);
+    EXPECT_EQ(sim::progkbd_memory_text(), "");
 }
 
 TEST_F(Progkbd, KeyBytesGoOutAMillisecondApartInOrder) {

@@ -1,11 +1,16 @@
 // kbtool, run as a program from the build tree in a scratch directory.
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
 
 #include "capture/codetables.h"
 #include "model/codefile.h"
 #include "model/layout.h"
+#include "tests/support/hostfiles.h"
 #include "tests/support/simfixture.h"
 #include "tools/listing.h"
 
@@ -18,9 +23,12 @@ using kbtest::SimConfigTest;
 class Kbtool : public SimConfigTest {};
 using kbtest::SimTest;
 
-// Runs kbtool with ARGS; its exit status, its error output into *ERR.
+namespace fs = std::filesystem;
+
+// Runs kbtool with ARGS; its exit status (124 when it had to be stopped), its error
+// output into *ERR.
 int kbtool(const std::string &args, std::string *err = nullptr) {
-    std::string cmd = std::string("'") + KBTOOL_PATH + "' " + args + " >kbtool.out 2>kbtool.err";
+    std::string cmd = std::string("timeout 20 '") + KBTOOL_PATH + "' " + args + " >kbtool.out 2>kbtool.err";
     int status = kbtest::run_command(cmd);
     if (err) *err = read_file("kbtool.err");
     std::remove("kbtool.out");
@@ -99,5 +107,80 @@ INSTANTIATE_TEST_SUITE_P(Cases, KbtoolFails,
                                            Failure{"k128c list missing.cod", 1},
                                            Failure{"k128c list good.cod nodir/aaa", 1},
                                            Failure{"k78c defaults nodir/x.cod", 1}));
+
+// Files kbtool must refuse, and what it says: every file beside them is as it was
+// afterwards (contents, kind, mode) and nothing new is left. (Files that are no code
+// file of the 128-key build on every road: tests/app/codefile_roads_test.cpp.)
+struct Refusal {
+    const char *args;
+    const char *message;
+};
+void PrintTo(const Refusal &r, std::ostream *os) { *os << r.args; }
+
+class KbtoolRefuses : public SimTest, public ::testing::WithParamInterface<Refusal> {};
+
+// What the directory holds: per name its kind, mode and contents.
+std::map<std::string, std::string> directory_state() {
+    std::map<std::string, std::string> state;
+    for (auto &e : fs::directory_iterator(".")) {
+        std::string name = e.path().filename().string();
+        struct stat st;
+        lstat(name.c_str(), &st);
+        std::string kind = kbtest::kind_of(name);
+        state[name] = kind + " " + std::to_string(st.st_mode & 07777) + " " + (kind == "file" ? read_file(name) : "");
+    }
+    return state;
+}
+
+TEST_P(KbtoolRefuses, WithStatus1AndChangesNothing) {
+    ASSERT_EQ(WRITE_KEY("good.cod"), 0);
+    const std::string good = read_file("good.cod");
+    kbtest::write_file("ro.cod", good);
+    chmod("ro.cod", 0444);
+    kbtest::write_file("old.lst", "old listing");
+    kbtest::write_file("ro.lst", "old listing");
+    chmod("ro.lst", 0444);
+    ASSERT_EQ(mkfifo("fifo", 0644), 0);
+    fs::create_directory("dir");
+    USE_CONFIG(&CONFIG_K78C);
+    ASSERT_EQ(WRITE_KEY("k78.cod"), 0);
+    const auto before = directory_state();
+    std::string err;
+    EXPECT_EQ(kbtool(GetParam().args, &err), 1) << err; // as whoever runs the tests, root in CI
+    EXPECT_EQ(err, std::string("kbtool: ") + GetParam().message + "\n");
+    EXPECT_EQ(directory_state(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KbtoolRefuses,
+    ::testing::Values(Refusal{"k78c list good.cod", "good.cod is not a 78 keys code file (8904 bytes)"},
+                      Refusal{"k120m list k78.cod", "k78.cod is not a 120 keys code file (13650 bytes)"},
+                      Refusal{"k128c list good.cod good.cod", "the listing would replace the code file good.cod"},
+                      Refusal{"k128c list good.cod ./good.cod", "the listing would replace the code file good.cod"},
+                      Refusal{"k128c list ro.cod ro.cod", "the listing would replace the code file ro.cod"},
+                      Refusal{"k128c list good.cod ro.lst", "cannot write ro.lst"},
+                      Refusal{"k128c list good.cod fifo", "cannot write fifo"},
+                      Refusal{"k128c list good.cod dir", "cannot write dir"},
+                      Refusal{"k128c defaults ro.cod", "cannot write ro.cod"},
+                      Refusal{"k128c defaults fifo", "cannot write fifo"}));
+
+// On a disk that fills up, a failed listing leaves the old one (a tmpfs: as root).
+TEST_F(SimTest, KbtoolOnAFullDiskKeepsTheOldFiles) {
+    kbtest::SmallDisk disk("disk", 64 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    ASSERT_EQ(WRITE_KEY("disk/in.cod"), 0);
+    kbtest::write_file("disk/old.lst", "old listing");
+    const std::string code = read_file("disk/in.cod");
+    ASSERT_GT(disk.fill("filler"), 0u);
+    std::string err;
+    EXPECT_EQ(kbtool("k128c list disk/in.cod disk/old.lst", &err), 1);
+    EXPECT_EQ(err, "kbtool: cannot write disk/old.lst\n");
+    EXPECT_EQ(read_file("disk/old.lst"), "old listing");
+    EXPECT_EQ(kbtool("k128c defaults disk/in.cod", &err), 1);
+    EXPECT_EQ(read_file("disk/in.cod"), code);
+    size_t files = 0;
+    for (auto &e : fs::directory_iterator("disk")) files += !e.path().filename().empty();
+    EXPECT_EQ(files, 3u) << "a work file was left behind";
+}
 
 } // namespace

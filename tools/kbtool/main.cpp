@@ -4,6 +4,8 @@
 //   kbtool CONFIG defaults FILE     the code file the editor starts with when none exists
 //   kbtool CONFIG list FILE [OUT]   the listing of FILE into OUT (default "aaa")
 //
+// Both replace their output only when it is complete, and never a read-only file; a
+// FILE that is no code file of CONFIG, and an OUT that is FILE itself, are refused.
 // A host program: it is not part of the core and is not built for DOS.
 #include <cstdio>
 #include <cstring>
@@ -48,9 +50,18 @@ int write_defaults(const char *file) {
 }
 
 int write_listing(const char *file, const char *out) {
-    if (READ_KEY(file) != 0) return fail(std::string("cannot read ") + file);
-    if (DO_PRINT_TO(out) != 0) return fail(std::string("cannot write ") + out);
-    return 0;
+    switch (READ_KEY(file)) {
+    case 0: break;
+    case CODEFILE_WRONG_SIZE:
+        return fail(std::string(file) + " is not a " + std::to_string(NKEYS) + " keys code file (" +
+                    std::to_string(CODEFILE_SIZE(NKEYS)) + " bytes)");
+    default: return fail(std::string("cannot read ") + file);
+    }
+    switch (DO_PRINT_OF(file, out)) {
+    case 0: return 0;
+    case PRINT_OVER_CODEFILE: return fail(std::string("the listing would replace the code file ") + file);
+    default: return fail(std::string("cannot write ") + out);
+    }
 }
 
 int run(int argc, char **argv) {

@@ -10,6 +10,7 @@
  *                     2048 bytes, so that the simulated PC can draw with the same one.
  */
 #include "platform/pc.h"
+#include "platform/dos/dosint.h"
 
 static char LINE[160];
 static int CHECKS, FAILED;
@@ -334,6 +335,34 @@ static void TEST_FILES(void) {
     CHECK("rename onto an existing file", DOS_RENAME("PCTEST.A", "PCTEST.B") == -1, "");
     CHECK("delete", DOS_DELETE("PCTEST.A") == 0 && DOS_DELETE("PCTEST.B") == 0, "");
     CHECK("delete a missing file", DOS_DELETE("PCTEST.B") == -1, "");
+
+    /* What the code file and the listing are saved with: a work file made new, its
+     * size, the target's attributes, and whether two names are one file. (DOSBox's
+     * drive C: keeps no read-only attribute: that one is tested on the host's DOS.) */
+    H = DOS_CREATE_NEW("PCTEST.N");
+    CHECK("create new", H >= 0, "%d", H);
+    DOS_WRITE(H, "0123456789", 10);
+    CHECK("seek to the end: the size", DOS_SEEK(H, 0, DOS_SEEK_END) == 10, "");
+    CHECK("seek into the file", DOS_SEEK(H, 7, DOS_SEEK_SET) == 7 && DOS_READ(H, BUF, 5) == 3 && BUF[0] == '7', "");
+    DOS_CLOSE(H);
+    CHECK("create new over an existing name fails", DOS_CREATE_NEW("PCTEST.N") == -1, "");
+    INTREGS DIR = {0x3900, 0, 0, (UINT32) "PCDIR", 0, 0};
+    INTCALL<0x21>(&DIR);
+    INT16 PLAIN = DOS_GETATTR("PCTEST.N"), FOLDER = DOS_GETATTR("PCDIR");
+    CHECK("attributes of a plain file", PLAIN >= 0 && !(PLAIN & (DOS_ATTR_READONLY | DOS_ATTR_DIRECTORY | DOS_ATTR_DEVICE)),
+          "%d", PLAIN);
+    CHECK("attributes of a directory", FOLDER >= 0 && (FOLDER & DOS_ATTR_DIRECTORY), "%d", FOLDER);
+    CHECK("attributes of a missing file", DOS_GETATTR("NOSUCH.FIL") == -1, "");
+    CHECK("a directory is not opened", DOS_OPEN("PCDIR", DOS_OPEN_READ) == -1, "");
+    CHECK("a device is not opened", DOS_OPEN("NUL", DOS_OPEN_READ) == -1 && DOS_OPEN("CON", DOS_OPEN_READ) == -1, "");
+    CHECK("one file under other names",
+          DOS_SAME_FILE("PCTEST.N", ".\\pctest.n") == 1 && DOS_SAME_FILE("PCTEST.N", "C:\\PCTEST.N") == 1 &&
+              DOS_SAME_FILE("pctest.n", "PCDIR\\..\\PCTEST.N") == 1,
+          "");
+    CHECK("two files are not one", DOS_SAME_FILE("PCTEST.N", "PCTEST.B") == 0, "");
+    DIR = {0x3A00, 0, 0, (UINT32) "PCDIR", 0, 0};
+    INTCALL<0x21>(&DIR);
+    DOS_DELETE("PCTEST.N");
 }
 
 static void TEST_PAUSE(void) {
