@@ -1,8 +1,15 @@
 /* MAIN: the option loop and the batch road. */
 #include "app/main.h"
 
+#include "app/editor.h"
+#include "capture/capture.h"
+#include "editor/editcmds.h"
+#include "editor/grid.h"
+#include "editor/menus.h"
+#include "tools/filecmds.h"
+
 #include "capture/codetables.h"
-#include "editor/draw.h"
+#include "screen/draw.h"
 #include "link/kbdlink.h"
 #include "link/program.h"
 #include "model/codefile.h"
@@ -52,6 +59,18 @@ INT16 READ_OPTIONS(INT16 ARGC, char **ARGV) {
     return -1;
 }
 
+void INIT_PROGRAM(const KBCONFIG *CFG) {
+    USE_CONFIG(CFG);
+    INIT_SCREEN();
+    INIT_LINK();
+    INIT_CAPTURE();
+    INIT_GRID();
+    INIT_MENUS();
+    INIT_EDITCMDS();
+    INIT_FILECMDS();
+    INIT_INTERACTIVE();
+}
+
 INT16 MAIN(INT16 ARGC, char **ARGV) {
     INT16 BATCH = READ_OPTIONS(ARGC, ARGV);
     if (BATCH >= 0) return BATCH_MAIN(ARGV[BATCH] + OPT_PROGRAM_LEN);
@@ -59,7 +78,7 @@ INT16 MAIN(INT16 ARGC, char **ARGV) {
 }
 
 INT16 BATCH_MAIN(const char *NAME) {
-    INT16 FAILURE, READ = READ_KEY(NAME);
+    INT16 FAILURE, READ = READ_CODEFILE(NAME);
     if (READ != 0) {
         char KEYS[40];
         /* In pieces, so a name of any length comes out whole. */

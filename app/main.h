@@ -2,7 +2,7 @@
 #ifndef APP_MAIN_H
 #define APP_MAIN_H
 
-#include "platform/clib.h"
+#include "model/config.h"
 
 /* Exit status of the batch road. */
 #define EXIT_PROGRAM_OK 0   /* the run ended with "Program OK" */
@@ -11,6 +11,12 @@
 
 /* Exit status of the editor's road. */
 #define EXIT_NO_GRAPHICS 3  /* no graphics screen could be started */
+
+/* Every part of the program to its program-start state for configuration CFG: the
+ * layout model, the screen, the link, the capture and its tables, the grid, the
+ * menus, the commands' fields, the interactive road. The entry calls it before MAIN;
+ * so does every test that starts the program's state afresh. */
+void INIT_PROGRAM(const KBCONFIG *CFG);
 
 /* Reads the options into the layout model, then takes the batch road (with
  * -PROGRAM=) or the editor's. The exit status. */

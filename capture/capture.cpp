@@ -3,7 +3,7 @@
 
 #include "capture/codetables.h"
 #include "capture/kybisr.h"
-#include "editor/draw.h"
+#include "screen/draw.h"
 #include "link/kbdcmds.h"
 #include "link/kbdlink.h"
 #include "model/config.h"
@@ -26,6 +26,23 @@ INT16 TESTFLAG = 0;
 const UINT16 KEYHOLD[HOLD_LABELS] = {0x0080, 0x0040, 0x0020, 0x0010, 0x0208, 0x0104, 0x0003};
 const char HOLDSTR[HOLD_LABELS][10] = {"INSERT", "CAPS", "NUM", "SCROLL", "ALT", "CTRL", "SHIFT"};
 const UINT8 NUMCODE[11] = {0x53, 0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
+
+void INIT_CAPTURE(void) {
+    INIT_TABLES();
+    INIT_KYBISR();
+    SYMBOL[0] = 0;
+    KEYCODE = ATRI = 0;
+    POS = -1;
+    KEY = KEY1 = 0;
+    IAA[0] = IAA[1] = IAA[2] = 0;
+    K101 = 0;
+    CAPS = NUM = SCROLL = 0;
+    ALT = LALT = RALT = 0;
+    CTRL = LCTRL = RCTRL = 0;
+    SHIFT = LSHIFT = RSHIFT = 0;
+    PAUSE = PSCRN = DELKEY = 0;
+    TESTFLAG = 0;
+}
 
 /* The labels' order in KEYHOLD and HOLDSTR. */
 enum { HOLD_INSERT, HOLD_CAPS, HOLD_NUM, HOLD_SCROLL, HOLD_ALT, HOLD_CTRL, HOLD_SHIFT };

@@ -48,6 +48,10 @@ extern const char HOLDSTR[HOLD_LABELS][10];
 /* Set 1 codes of the keypad: index 0 the decimal point, index d + 1 the digit d. */
 extern const UINT8 NUMCODE[11];
 
+/* The capture as at program start: the code tables (INIT_TABLES), the replacement
+ * service's flags (INIT_KYBISR), the captured key and the state flags. */
+void INIT_CAPTURE(void);
+
 void ENTERKYBISR(void);          /* installs the replacement keyboard service */
 void READKEY(INT16 JOB);         /* one capture, then shift bytes and flags cleared */
 void READKEYAA(INT16 JOB);       /* the capture itself */

@@ -58,6 +58,17 @@ void SET_COUNTRY(const char *S);
 void GETSYMBOL(INT16 WHO);
 void GETLSYMBOL(INT16 WHO);
 
+/* The symbols of the default layout, as the editor makes them when it finds no code
+ * file: SYMBL from each key's legend, LSYMBOL from each key-lock position's legend;
+ * every key-string slot free. Codes and attributes keep their values. */
+void DEFAULT_SYMBOLS(void);
+
+/* A code file read by the program (the batch road, the editor's start and Open):
+ * SET_RIGHTARROW, also when the file cannot be read, then READ_KEY with its result.
+ * The names the glyph goes into are this folder's, so the step is taken here and not
+ * by the layout model's reader. */
+INT16 READ_CODEFILE(const char *FILE);
+
 /* I when SYMBL[I] equals S and FKYCODE[I], KEYATRI[I] equal CODE, ATRI (8-bit
  * compares), else -1. SEEKTBLK: the same on the key-lock arrays. */
 INT16 SEEKTBL(const char *S, UINT16 CODE, UINT16 ATRI, INT16 I);

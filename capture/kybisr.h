@@ -51,6 +51,8 @@ extern const UINT8 ALTPADTBL[PAD_LAST - PAD_FIRST + 1];
 DECLARE_ISR(KYBISR);   /* the interrupt 9 entry */
 DECLARE_ISR(PRNRET);   /* the interrupt 0x17 stand-in: returns at once */
 
+/* The service's flags, prefix byte and saved vectors as at program start. */
+void INIT_KYBISR(void);
 void STARTKYBISR(void); /* saves vectors 9 and 0x17, installs the service, clears the shift bytes */
 void ENDKYBISR(void);   /* puts both saved vectors back, clears the shift bytes */
 

@@ -1,4 +1,5 @@
-/* The seven commands of the Edit menu.
+/* The defining commands of the Edit menu and the frame every Edit menu command runs
+ * in (DO_EDIT, in app/, starts them and the key tests of tools/).
  *
  *   1 Code redefine       a single key, the lock keys frozen, becomes the key's code
  *   2 Function redefine   a key combination becomes the key's code and attribute
@@ -31,9 +32,20 @@ extern char BBB[BBB_SIZE];
 /* The key index of the last key string defined. */
 extern INT16 CURKEYSTR;
 
-/* Runs Edit menu item WHICH (1..7); any other value only shows its title (when the
- * menu has an entry for it) and ends. Afterwards the title and upper status lines
- * are blank and the menu is gone. */
-void DO_EDIT(INT16 WHICH);
+/* BBB and CURKEYSTR as at program start. */
+void INIT_EDITCMDS(void);
+
+/* The frame: the command's title (the menu item without its shortcut) on the title
+ * line, when the menu has an entry for WHICH; at the end IN_SELECT_KEY 0, the title
+ * and upper status lines blank and the menu gone. */
+void EDIT_TITLE(INT16 WHICH);
+void EDIT_DONE(void);
+
+/* The commands. JOB: CAPTURE_SINGLE for Code redefine, CAPTURE_COMBINATION for
+ * Function redefine. */
+void DO_REDEFINE(INT16 JOB);
+void DO_LOCK_REDEFINE(void);
+void DO_STRING_DEFINE(void);
+void DO_NULL_DEFINE(void);
 
 #endif

@@ -12,6 +12,12 @@ UINT8 CURSORBLK[CURSORBLK_SIZE];
 UINT8 *CURSORBUF = CURSORBLK;
 INT16 LLASTX = 0, LLASTY = 0, LASTX = 0, LASTY = 0;
 
+void INIT_GRID(void) {
+    BUFA = BLOCK;
+    CURSORBUF = CURSORBLK;
+    LLASTX = LLASTY = LASTX = LASTY = 0;
+}
+
 #define GRID_TOP 106
 #define LOCK_GAP 12         /* from the grid's bottom edge to the key-lock row (colour) */
 #define NUMBER_TEXT 8

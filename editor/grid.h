@@ -5,7 +5,7 @@
 #ifndef EDITOR_GRID_H
 #define EDITOR_GRID_H
 
-#include "editor/draw.h"
+#include "screen/draw.h"
 
 #define BLOCK_SIZE 4000     /* one saved cell image for the cell operation */
 #define CURSORBLK_SIZE 2000 /* the grid cursor's saved cell image */
@@ -17,6 +17,9 @@ extern UINT8 *CURSORBUF;            /* points to CURSORBLK */
 
 /* The grid cursor's cell origin (kept by the menus and cursor code). */
 extern INT16 LLASTX, LLASTY, LASTX, LASTY;
+
+/* The image buffers and the grid cursor's cell origin as at program start. */
+void INIT_GRID(void);
 
 /* The geometry of the active build on the display found by INIT_GRAPH: X1, Y1 = 0,
  * 106; the cell size of the build and display; CBL; X2, Y2, XMAX, YMAX. */

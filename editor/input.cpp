@@ -1,7 +1,7 @@
 /* The text field and the emptying of the keyboard buffer. */
 #include "editor/input.h"
 
-#include "editor/draw.h"
+#include "screen/draw.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pc.h"
 

@@ -4,7 +4,7 @@
 #include "capture/capture.h"
 #include "capture/codetables.h"
 #include "capture/kybisr.h"
-#include "editor/draw.h"
+#include "screen/draw.h"
 #include "editor/input.h"
 #include "model/layout.h"
 #include "platform/gfx/gfx.h"

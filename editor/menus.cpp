@@ -1,7 +1,7 @@
 /* The menu bar, the drop-down menus, the grid cursor and SELECT_WHICH. */
 #include "editor/menus.h"
 
-#include "editor/draw.h"
+#include "screen/draw.h"
 #include "editor/grid.h"
 #include "link/kbdcmds.h"
 #include "model/layout.h"

@@ -65,6 +65,9 @@ DECLARE_ISR(KYBISR1);   /* interrupt 9 handler of the programming commands */
 void HOOK_KYBISR1(void);   /* saves vector 9 and installs KYBISR1 */
 void UNHOOK_KYBISR1(void); /* puts the saved vector back, enables interrupts */
 
+/* KYBFLG and the saved vector as at program start. */
+void INIT_LINK(void);
+
 void RESET_KEYBOARD(void);  /* one attempt of 0xFF; the outcome is not looked at */
 /* Resets the keyboard and waits for its self-test: up to RESET_ATTEMPTS sends of 0xFF,
  * each acknowledged one followed by up to SELF_TEST_POLLS polls for the 0xAA. 1 when

@@ -1,7 +1,7 @@
 /* The programming run. */
 #include "link/program.h"
 
-#include "editor/draw.h"
+#include "screen/draw.h"
 #include "link/kbdcmds.h"
 #include "link/kbdlink.h"
 #include "model/layout.h"

@@ -27,7 +27,8 @@ INT16 WRITE_KEY(const char *FILE);
 
 /* Reads FILE into the layout: 0, or CODEFILE_NOT_FOUND, or CODEFILE_WRONG_SIZE when
  * it is shorter than this build's code file or longer by more than padding. Both
- * failures leave the layout as it was. */
+ * failures leave the layout as it was. The program's roads read through
+ * READ_CODEFILE (capture/), which first completes the 120-key builds' key names. */
 INT16 READ_KEY(const char *FILE);
 
 /* ---- replacing a file safely --------------------------------------------------- */

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/main.h"
+#include "capture/codetables.h"
 #include "model/codefile.h"
 #include "model/layout.h"
 #include "platform/sim/machine.h"

@@ -4,11 +4,11 @@
 
 #include <sstream>
 
-#include "capture/ROMDAT.h"
+#include "platform/ROMDAT.h"
 #include "capture/capture.h"
 #include "capture/codetables.h"
 #include "capture/kybisr.h"
-#include "editor/draw.h"
+#include "screen/draw.h"
 #include "link/kbdlink.h"
 #include "model/config.h"
 #include "platform/pc.h"
@@ -128,7 +128,6 @@ class CaptureTable : public ::testing::TestWithParam<BuildCase> {};
 TEST_P(CaptureTable, KeysGiveTheCapturedKey) {
     const BuildCase &b = GetParam();
     kbtest::fresh_machine(b.cfg);
-    kbtest::fresh_service_state();
     ENABLE();
     // a previous capture's values, which an empty capture must not keep
     strcpy(SYMBOL, "old");
@@ -169,7 +168,6 @@ class CountryTable : public ::testing::TestWithParam<CountryCase> {};
 TEST_P(CountryTable, SymbolFollowsTheLayoutCodeFollowsThePosition) {
     const CountryCase &c = GetParam();
     kbtest::fresh_machine(&CONFIG_K128C);
-    kbtest::fresh_service_state();
     SET_COUNTRY(c.country);
     ENABLE();
     capture(c.keys, c.job, true);
@@ -267,7 +265,6 @@ class NationalHighCharacters : public ::testing::TestWithParam<HighCase> {};
 TEST_P(NationalHighCharacters, AreCapturedAsTheCharacter) {
     const HighCase &h = GetParam();
     kbtest::fresh_machine(&CONFIG_K128C);
-    kbtest::fresh_service_state();
     SET_COUNTRY(h.c.country);
     ENABLE();
     std::string press = std::string("+") + h.c.key + " -" + h.c.key;
@@ -295,7 +292,6 @@ class CaptureTest : public kbtest::SimTest {
 protected:
     void SetUp() override {
         kbtest::SimTest::SetUp();
-        kbtest::fresh_service_state();
         ENABLE();
     }
 };

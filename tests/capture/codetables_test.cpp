@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "app/main.h"
 #include "capture/codetables.h"
 #include "model/layout.h"
 #include "tests/support/simfixture.h"
@@ -178,7 +179,7 @@ const CountryCase COUNTRY_CASES[] = {
 TEST_F(SimTest, SetCountrySelectsByTheWordsLengthInEitherCase) {
     for (const CountryCase &k : COUNTRY_CASES) {
         SCOPED_TRACE(k.text);
-        USE_CONFIG(&CONFIG_K128C);
+        INIT_PROGRAM(&CONFIG_K128C);
         snprintf(KBTYPE_STR, sizeof KBTYPE_STR, "US");
         // The text in a buffer of exactly its size, so that reading past its zero
         // byte is caught by the address sanitizer.

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "capture/codetables.h"
 #include "model/codefile.h"
 #include "model/layout.h"
 #include "platform/sim/snapshot.h"

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "link/program.h"
+#include "capture/codetables.h"
 #include "model/codefile.h"
 #include "model/layout.h"
 #include "platform/sim/console.h"
@@ -64,7 +65,7 @@ std::string upper_line(const std::string &snapshot) { return snap_text(snap(snap
 // The layout of CFG as the editor starts it when it finds no code file.
 void editor_start_layout(const KBCONFIG *cfg) {
     fresh_machine(cfg);
-    ASSERT_EQ(READ_KEY("missing.cod"), -1);
+    ASSERT_EQ(READ_CODEFILE("missing.cod"), -1);
     DEFAULT_SYMBOLS();
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "capture/kybisr.h"
+#include "app/editmenu.h"
 #include "editor/editcmds.h"
 #include "editor/keystring.h"
 #include "tests/editor/editsession.h"

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/draw.h"
+#include "app/editor.h"
+#include "app/main.h"
+#include "screen/draw.h"
 #include "editor/grid.h"
 #include "editor/menus.h"
 #include "model/layout.h"
@@ -94,24 +96,15 @@ private:
 
 // The screen as the start screen leaves it: graphics on DISPLAY, geometry of CFG, the
 // default symbols, the grid, the menu bar, the cursor on key number 1, nothing open.
+// The program's own steps: the start state, the options of an empty command line,
+// graphics, the first screen (no code file in the scratch directory: the default
+// symbols) and the screen the start screen leaves.
 inline void editor_screen(const KBCONFIG *cfg, const char *display) {
     boot_display(display, cfg);
+    READ_OPTIONS(0, nullptr);
     ASSERT_EQ(INIT_GRAPH(), 0);
-    BUFA = BLOCK;
-    CURSORBUF = CURSORBLK;
-    GFX_SETCOLOR(15);
-    GFX_SETBKCOLOR(1);
-    SET_GEOMETRY();
-    DEFAULT_SYMBOLS();
-    snprintf(KBTYPE_STR, sizeof KBTYPE_STR, "%s", "US");
-    INIT_MENUS();
-    GFX_CLEARDEVICE();
-    MATRIX(X1, Y1, X2, Y2, 0x1F, XOFF, YOFF);
-    GFX_SETCOLOR(15);
-    GFX_SETBKCOLOR(1);
-    CHGCOLOR(0x1F);
-    DRAW_FUNCTION();
-    ST_MOUSE();
+    FIRST_SCREEN();
+    EDITOR_SCREEN();
 }
 
 inline bool on_hercules() { return GRAPHDEVICE == HERCMONO; }

@@ -13,7 +13,7 @@
 
 #include "capture/capture.h"
 #include "capture/codetables.h"
-#include "editor/draw.h"
+#include "screen/draw.h"
 #include "editor/grid.h"
 #include "editor/menus.h"
 #include "model/layout.h"
@@ -26,12 +26,8 @@
 
 namespace kbtest {
 
-// The editor's screen (editor_screen) with no edit made and no test running.
-inline void start_editor(const KBCONFIG *cfg, const char *display = "vga") {
-    editor_screen(cfg, display);
-    TESTFLAG = 0;
-    HAS_EDIT = 0;
-}
+// The editor's screen (editor_screen): no edit made, no test running.
+inline void start_editor(const KBCONFIG *cfg, const char *display = "vga") { editor_screen(cfg, display); }
 
 // Thrown from the plan when the code under test still waits after the last action.
 struct StillWaiting {

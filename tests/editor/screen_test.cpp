@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "editor/draw.h"
+#include "screen/draw.h"
 #include "model/layout.h"
 #include "platform/gfx/adapters.h"
 #include "platform/gfx/gfx.h"

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "editor/draw.h"
+#include "screen/draw.h"
 #include "platform/pc.h"
 #include "platform/sim/pckeyboard.h"
 #include "platform/sim/window.h"

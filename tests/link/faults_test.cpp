@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "editor/draw.h"
+#include "screen/draw.h"
 #include "link/program.h"
 #include "model/layout.h"
 #include "platform/sim/machine.h"

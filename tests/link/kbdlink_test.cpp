@@ -2,7 +2,7 @@
 // machine time.
 #include <algorithm>
 
-#include "capture/ROMDAT.h"
+#include "platform/ROMDAT.h"
 #include "link/kbdlink.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/progkbd.h"

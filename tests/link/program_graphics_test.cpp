@@ -2,7 +2,7 @@
 // show while it runs and are empty afterwards.
 #include <algorithm>
 
-#include "editor/draw.h"
+#include "screen/draw.h"
 #include "link/program.h"
 #include "model/layout.h"
 #include "platform/sim/machine.h"

@@ -33,7 +33,7 @@ struct Batch {
 // The batch road in-process with k.cod, the keyboard answering as ANSWERS say.
 Batch batch(const std::string &answers) {
     set_keyboard_env({{"KBPROG_SIM_ANSWERS", answers}});
-    USE_CONFIG(&CONFIG_K128C);
+    INIT_PROGRAM(&CONFIG_K128C);
     Batch b;
     capture_console(&b.shown);
     b.status = BATCH_MAIN("k.cod");

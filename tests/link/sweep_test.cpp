@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/draw.h"
+#include "app/main.h"
+#include "screen/draw.h"
 #include "link/kbdlink.h"
 #include "link/program.h"
 #include "model/layout.h"
@@ -38,7 +39,7 @@ const KBCONFIG &small_config() {
 const UINT8 STRING_2[] = {0x12, 0x1C, 0x99, 0x00}; // Shift down, A, Shift up
 
 void small_layout() {
-    USE_CONFIG(&small_config());
+    INIT_PROGRAM(&small_config());
     FKYCODE[1] = 0;
     KEYATRI[1] = 2;
     memcpy(KEYSTR[1], STRING_2, sizeof STRING_2);

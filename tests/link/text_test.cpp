@@ -1,7 +1,7 @@
 // The program's own formatter and the text road of PRINTG.
 #include <string>
 
-#include "editor/draw.h"
+#include "screen/draw.h"
 #include "model/layout.h"
 #include "tests/link/wire.h"
 

@@ -429,29 +429,6 @@ TEST_F(SimTest, ReadOnlyFileCanBeRead) {
               0);
 }
 
-// ---- the 120-key builds' right arrow ----------------------------------------------------
-
-std::array<std::string, 5> arrow_names() {
-    return {NORMALSTR[20], BESTR[38], REPLACECSTR[16], NORMALSTR[31], BESTR[12]};
-}
-
-TEST_P(CodeFile, RightArrowNamesAfterAnyRead) {
-    bool short_names = NKEYS == 120;
-    const std::array<std::string, 5> glyphs = {"\x1A", "\x1A", "6 \x1A", "6 \x1A", "6 \x1A"};
-    auto start = arrow_names();
-    if (short_names) EXPECT_NE(start, glyphs);
-    else EXPECT_EQ(start[0], "Right");
-
-    EXPECT_EQ(READ_KEY("none.cod"), -1);
-    EXPECT_EQ(arrow_names(), short_names ? glyphs : start);
-
-    ASSERT_EQ(WRITE_KEY("k.cod"), 0);
-    USE_CONFIG(KBCFG); // tables back to their start
-    EXPECT_EQ(arrow_names(), start);
-    ASSERT_EQ(READ_KEY("k.cod"), 0);
-    EXPECT_EQ(arrow_names(), short_names ? glyphs : start);
-}
-
 // ---- saving never loses the old file ----------------------------------------------------
 
 // The work names a save may use beside a file in the current directory.

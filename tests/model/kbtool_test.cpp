@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "app/main.h"
 #include "capture/codetables.h"
 #include "model/codefile.h"
 #include "model/layout.h"
@@ -142,7 +143,7 @@ TEST_P(KbtoolRefuses, WithStatus1AndChangesNothing) {
     chmod("ro.lst", 0444);
     ASSERT_EQ(mkfifo("fifo", 0644), 0);
     fs::create_directory("dir");
-    USE_CONFIG(&CONFIG_K78C);
+    INIT_PROGRAM(&CONFIG_K78C);
     ASSERT_EQ(WRITE_KEY("k78.cod"), 0);
     const auto before = directory_state();
     std::string err;

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "editor/draw.h"
+#include "screen/draw.h"
 #include "link/kbdcmds.h"
 #include "link/kbdlink.h"
 #include "model/config.h"

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/main.h"
 #include "platform/sim/devices.h"
 
 namespace fs = std::filesystem;
@@ -15,7 +16,7 @@ namespace kbtest {
 
 void fresh_machine(const KBCONFIG *cfg) {
     sim::boot();
-    USE_CONFIG(cfg);
+    INIT_PROGRAM(cfg);
 }
 
 std::vector<const KBCONFIG *> all_configs() {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/main.h"
 #include "capture/codetables.h"
 #include "model/codefile.h"
 #include "model/config.h"
@@ -50,7 +51,7 @@ int write_defaults(const char *file) {
 }
 
 int write_listing(const char *file, const char *out) {
-    switch (READ_KEY(file)) {
+    switch (READ_CODEFILE(file)) {
     case 0: break;
     case CODEFILE_WRONG_SIZE:
         return fail(std::string(file) + " is not a " + std::to_string(NKEYS) + " keys code file (" +
@@ -68,7 +69,7 @@ int run(int argc, char **argv) {
     if (argc < 4) return usage();
     const KBCONFIG *cfg = FIND_CONFIG(argv[1]);
     if (!cfg) return usage();
-    USE_CONFIG(cfg);
+    INIT_PROGRAM(cfg);
     const char *command = argv[2];
     if (std::strcmp(command, "defaults") == 0 && argc == 4) return write_defaults(argv[3]);
     if (std::strcmp(command, "list") == 0 && (argc == 4 || argc == 5))

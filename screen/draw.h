@@ -1,7 +1,7 @@
 /* Drawing primitives, status lines and screen geometry: the bottom layer of the
  * editor, which the programming run and the capture use too. */
-#ifndef EDITOR_DRAW_H
-#define EDITOR_DRAW_H
+#ifndef SCREEN_DRAW_H
+#define SCREEN_DRAW_H
 
 #include "platform/clib.h"
 
@@ -30,6 +30,9 @@ extern INT16 Y1;             /* 0 at program start, 106 once the editor starts *
 extern INT16 X1, X2, Y2, XOFF, YOFF, XMAX, YMAX;
 
 extern char REALSTR[80];     /* result of PRINTATR */
+
+/* Display state, screen lines and geometry as at program start (no graphics yet). */
+void INIT_SCREEN(void);
 
 INT16 INIT_GRAPH(void);      /* 0, or -1 after "Graphics error : %s \n" */
 void CLOSE_GRAPH(void);      /* back to text mode */

@@ -1,6 +1,6 @@
 /* The graphics screen: start-up, the block colour, bars written straight into
  * display memory, lines, outlines and the graphics road of PRINTG. */
-#include "editor/draw.h"
+#include "screen/draw.h"
 #include "platform/gfx/adapters.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pc.h"
@@ -9,6 +9,15 @@ int GRAPHDEVICE = GFX_DETECT;
 int GRAPHMODE = 0;
 INT16 CBL = 0;
 INT16 X1 = 0, X2 = 0, Y2 = 0, XOFF = 0, YOFF = 0, XMAX = 0, YMAX = 0;
+
+void INIT_SCREEN(void) {
+    GRAPHDEVICE = GFX_DETECT;
+    GRAPHMODE = 0;
+    CBL = 0;
+    X1 = X2 = Y2 = XOFF = YOFF = XMAX = YMAX = 0;
+    Y1 = 0;
+    REALSTR[0] = 0;
+}
 
 #define BAR_ROWS 8          /* a bar is one text line high */
 #define VGA_ROWS 480

@@ -1,6 +1,6 @@
 /* Fields of the BIOS data area (segment 0x40) that the program reads and writes. */
-#ifndef CAPTURE_ROMDAT_H
-#define CAPTURE_ROMDAT_H
+#ifndef PLATFORM_ROMDAT_H
+#define PLATFORM_ROMDAT_H
 
 #define BIOSDATA_SEG 0x0040
 #define SHFLGS 0x0017   /* shift state: 0 RShift 1 LShift 2 Ctrl 3 Alt 4 Scroll 5 Num 6 Caps 7 Ins */

@@ -1,5 +1,5 @@
 /* The program's own text formatter, the text road of PRINTG and the text screen. */
-#include "editor/draw.h"
+#include "screen/draw.h"
 #include "model/layout.h"
 #include "platform/pc.h"
 
