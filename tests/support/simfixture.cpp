@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include "app/main.h"
+#include "host/entry/buildmatrix.h"
 #include "platform/sim/devices.h"
+#include "platform/sim/script.h"
 
 namespace fs = std::filesystem;
 
@@ -16,6 +18,7 @@ namespace kbtest {
 
 void fresh_machine(const KBCONFIG *cfg) {
     sim::boot();
+    sim::script_set_matrix(host::build_matrix_code); // as the host entry does
     INIT_PROGRAM(cfg);
 }
 
