@@ -4,6 +4,7 @@
 #include "capture/codetables.h"
 #include "capture/kybisr.h"
 #include "screen/draw.h"
+#include "screen/geometry.h"
 #include "link/kbdcmds.h"
 #include "link/kbdlink.h"
 #include "model/config.h"
@@ -90,12 +91,9 @@ static const char *BUILD_TEXT(INT16 WHICH) {
 
 /* ---- the state labels ------------------------------------------------------------ */
 
-static INT16 LABEL_X(INT16 WHO) { return CBL == 1 ? (INT16)(X2 + 8) : (INT16)((WHO - 1) * 80); }
-static INT16 LABEL_Y(INT16 WHO) { return CBL == 1 ? (INT16)(Y1 + 4 * YOFF + 10 * (WHO - 1) + 5) : (INT16)460; }
-
 void SHOW(INT16 WHO, UINT16 STATE) {
     if (WHO < 1 || WHO >= HOLD_LABELS) return;
-    if (!TESTFLAG) GFX_OUTTEXTXY(LABEL_X(WHO), LABEL_Y(WHO), HOLDSTR[WHO]);
+    if (!TESTFLAG) GFX_OUTTEXTXY(STATE_LABEL_X(WHO), STATE_LABEL_Y(WHO), HOLDSTR[WHO]);
     switch (WHO) {
     case HOLD_CAPS: CAPS = 1; break;
     case HOLD_NUM: NUM = 1; break;
@@ -122,7 +120,7 @@ void CLEAR(INT16 WHO) {
     if (WHO < 1 || WHO >= HOLD_LABELS) return;
     if (!TESTFLAG) {
         CHGCOLOR(31);
-        BLANK(LABEL_X(WHO), LABEL_Y(WHO), CBL == 1 ? 7 : 10);
+        BLANK(STATE_LABEL_X(WHO), STATE_LABEL_Y(WHO), GRID()->STATE_CELLS);
     }
     switch (WHO) {
     case HOLD_CAPS: CAPS = 0; break;

@@ -91,6 +91,16 @@ static INT16 TYPED_NUMBER(void) {
     return (INT16)V;
 }
 
+/* Digits of N (> 0): the null-key field takes as many as the largest key number has. */
+static INT16 DIGITS_OF(INT16 N) {
+    INT16 D = 1;
+    while (N >= 10) {
+        N = (INT16)(N / 10);
+        D++;
+    }
+    return D;
+}
+
 /* The prompt, then a number field of DIGITS digits at X; -1 on Esc, else the number. */
 static INT16 ASK_NUMBER(const char *PROMPT, INT16 MAX, INT16 X, INT16 DIGITS) {
     INT16 V;
@@ -171,7 +181,7 @@ void DO_STRING_DEFINE(void) {
 void DO_NULL_DEFINE(void) {
     INT16 V;
     for (;;) {
-        V = ASK_NUMBER("Input Key position 1-%d :  ", NKEYS, NULL_FIELD_X, (INT16)(NKEYS == 78 ? 2 : 3));
+        V = ASK_NUMBER("Input Key position 1-%d :  ", NKEYS, NULL_FIELD_X, DIGITS_OF(NKEYS));
         if (V < 0) return;
         if (V == 0) continue;
         INT16 K = (INT16)(V - 1);

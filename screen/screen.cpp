@@ -1,6 +1,7 @@
 /* The graphics screen: start-up, the block colour, bars written straight into
  * display memory, lines, outlines and the graphics road of PRINTG. */
 #include "screen/draw.h"
+#include "screen/geometry.h"
 #include "platform/gfx/adapters.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pc.h"
@@ -16,6 +17,7 @@ void INIT_SCREEN(void) {
     CBL = 0;
     X1 = X2 = Y2 = XOFF = YOFF = XMAX = YMAX = 0;
     Y1 = 0;
+    GEOM = 0;
     REALSTR[0] = 0;
 }
 
