@@ -9,7 +9,7 @@
 #include "app/editmenu.h"
 #include "editor/editcmds.h"
 #include "editor/keystring.h"
-#include "tests/editor/editsession.h"
+#include "tests/support/editsession.h"
 #include "platform/sim/testapi.h"
 #include "tests/support/golden.h"
 

@@ -9,7 +9,7 @@
 #include "model/layout.h"
 #include "platform/gfx/gfx.h"
 #include "platform/sim/romfont.h"
-#include "tests/editor/displaytest.h"
+#include "tests/support/displaytest.h"
 #include "tests/support/golden.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "editor/input.h"
-#include "tests/editor/editortest.h"
+#include "tests/support/editortest.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "editor/menus.h"
-#include "tests/editor/editortest.h"
+#include "tests/support/editortest.h"
 
 namespace {
 

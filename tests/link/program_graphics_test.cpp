@@ -6,7 +6,7 @@
 #include "link/program.h"
 #include "model/layout.h"
 #include "platform/sim/machine.h"
-#include "tests/editor/displaytest.h"
+#include "tests/support/displaytest.h"
 #include "tests/link/wire.h"
 
 using namespace kbtest;

@@ -11,7 +11,7 @@
 #include "model/layout.h"
 #include "platform/sim/console.h"
 #include "platform/sim/machine.h"
-#include "tests/editor/editortest.h"
+#include "tests/support/editortest.h"
 #include "tools/filecmds.h"
 #include "tools/listing.h"
 

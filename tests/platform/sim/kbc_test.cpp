@@ -7,7 +7,7 @@
 #include "platform/sim/kbc_regs.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/pic.h"
-#include "tests/platform/devicetest.h"
+#include "tests/platform/sim/devicetest.h"
 
 using namespace sim::kbc;
 using devtest::Bytes;

@@ -9,7 +9,7 @@
 #include "platform/sim/dos.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/testapi.h"
-#include "tests/platform/devicetest.h"
+#include "tests/platform/sim/devicetest.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/gfx/gfx.h"
 #include "platform/sim/console.h"
 #include "platform/sim/romfont.h"
-#include "tests/editor/displaytest.h"
+#include "tests/support/displaytest.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/pc.h"
 #include "platform/sim/pckeyboard.h"
 #include "platform/sim/window.h"
-#include "tests/editor/displaytest.h"
+#include "tests/support/displaytest.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "platform/sim/pckeyboard.h"
 #include "platform/sim/progkbd_keys.h"
 #include "platform/sim/bios.h"
-#include "tests/editor/editortest.h"
+#include "tests/support/editortest.h"
 
 namespace kbtest {
 

@@ -8,7 +8,7 @@
 #include "platform/sim/pit.h"
 #include "platform/sim/pit_regs.h"
 #include "platform/sim/testapi.h"
-#include "tests/platform/devicetest.h"
+#include "tests/platform/sim/devicetest.h"
 
 using namespace sim::pit;
 

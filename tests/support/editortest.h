@@ -20,7 +20,7 @@
 #include "platform/gfx/gfx.h"
 #include "platform/sim/bios.h"
 #include "platform/sim/romfont.h"
-#include "tests/editor/displaytest.h"
+#include "tests/support/displaytest.h"
 
 namespace kbtest {
 

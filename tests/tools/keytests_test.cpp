@@ -9,7 +9,7 @@
 #include "platform/pc.h"
 #include "platform/sim/console.h"
 #include "platform/sim/pit.h"
-#include "tests/editor/editsession.h"
+#include "tests/support/editsession.h"
 #include "tools/keytests.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/sim/kbc.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/testapi.h"
-#include "tests/platform/devicetest.h"
+#include "tests/platform/sim/devicetest.h"
 
 using devtest::Bytes;
 using Words = std::vector<uint16_t>;

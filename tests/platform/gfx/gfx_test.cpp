@@ -9,7 +9,7 @@
 #include "platform/sim/romfont.h"
 #include "platform/sim/snapshot.h"
 #include "platform/sim/video_bios.h"
-#include "tests/editor/displaytest.h"
+#include "tests/support/displaytest.h"
 
 namespace {
 

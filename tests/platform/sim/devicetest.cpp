@@ -1,4 +1,4 @@
-#include "tests/platform/devicetest.h"
+#include "tests/platform/sim/devicetest.h"
 
 #include "platform/sim/kbc.h"
 #include "platform/sim/kbc_regs.h"
