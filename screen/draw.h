@@ -44,8 +44,10 @@ void ERASE(INT16 X1, INT16 Y1);
  * passed as int, or text pointers for %s). */
 char *PRINTATR(const char *A, ...);
 char *VPRINTATR(const char *A, va_list AP);
-/* Text in white on a bar of colour COLOR; in text mode (NOW_TEXT) a text line. */
-void PRINTG(INT16 X, INT16 Y, const char *S, INT16 COLOR, ...);
+/* Text in white on a bar of colour COLOR; in text mode (NOW_TEXT) a text line.
+ * COLOR is an int: the last named argument before the variable ones must be of a
+ * type that is passed unchanged. */
+void PRINTG(INT16 X, INT16 Y, const char *S, int COLOR, ...);
 void COND(INT16 A, char *B);
 void CONDX(INT16 A, char *B);
 INT16 MODULE(INT16 A, INT16 B);

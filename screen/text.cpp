@@ -95,7 +95,7 @@ char *PRINTATR(const char *A, ...) {
     return REALSTR;
 }
 
-void PRINTG(INT16 X, INT16 Y, const char *S, INT16 COLOR, ...) {
+void PRINTG(INT16 X, INT16 Y, const char *S, int COLOR, ...) {
     va_list AP;
     va_start(AP, COLOR);
     if (NOW_TEXT) {
@@ -105,7 +105,7 @@ void PRINTG(INT16 X, INT16 Y, const char *S, INT16 COLOR, ...) {
         DOS_PUTS(LINE);
     } else {
         VPRINTATR(S, AP);
-        PRINTG_GRAPH(X, Y, REALSTR, COLOR);
+        PRINTG_GRAPH(X, Y, REALSTR, (INT16)COLOR);
     }
     va_end(AP);
 }

@@ -62,8 +62,6 @@ struct CaptureCase {
     UINT16 code, atri;
 };
 
-std::ostream &operator<<(std::ostream &os, const CaptureCase &c) { return os << c.name; }
-
 const CaptureCase CASES[] = {
     {"Mode1LeftShift", 1, true, "+LShift -LShift", "Shift (L)", "Shft (L)", 0x12, 0x00},
     {"Mode1RightShift", 1, true, "+RShift -RShift", "Shift (R)", "Shft (R)", 0x59, 0x00},

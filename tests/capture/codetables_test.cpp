@@ -43,7 +43,9 @@ TEST_F(SimTest, SampleKeysHaveTheirCodesAndNames) {
         EXPECT_EQ(SYSTEMCODE[r.index], r.set1);
         EXPECT_EQ(NORMCODE[r.index], r.set2);
         EXPECT_EQ(NORMLKEY[r.index], r.normal);
-        if (r.name) EXPECT_STREQ(NORMALSTR[NORMLKEY[r.index] - 0xC0], r.name);
+        if (r.name) {
+            EXPECT_STREQ(NORMALSTR[NORMLKEY[r.index] - 0xC0], r.name);
+        }
     }
 }
 

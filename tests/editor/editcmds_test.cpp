@@ -149,7 +149,9 @@ TEST_F(EditCommands, CodeRedefineTakesASingleKeyFunctionRedefineACombination) {
         EXPECT_EQ(FKYCODE[0], c.code);
         EXPECT_EQ(KEYATRI[0], c.atri);
         EXPECT_EQ(HAS_EDIT, 1);
-        if (c.which == EDIT_CODE) EXPECT_EQ(sim::keyboard_leds() & 0x07, 0) << "the lock keys did not turn their lights on";
+        if (c.which == EDIT_CODE) {
+            EXPECT_EQ(sim::keyboard_leds() & 0x07, 0) << "the lock keys did not turn their lights on";
+        }
     }
 }
 

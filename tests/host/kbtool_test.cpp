@@ -60,7 +60,9 @@ TEST_P(Kbtool, DefaultsAndListing) {
     std::string file = read_file("d.cod");
     ASSERT_EQ(file.size(), size_t(CODEFILE_SIZE(NKEYS)));
     for (const Legend &l : LEGENDS)
-        if (name == l.config) EXPECT_EQ(symbol_at(file, l.record), l.symbol) << "record " << l.record;
+        if (name == l.config) {
+            EXPECT_EQ(symbol_at(file, l.record), l.symbol) << "record " << l.record;
+        }
     for (int i = 0; i < NKEYS; i++) {
         EXPECT_EQ(UINT8(file[15 * i + 13]), KBCFG->FKYCODE[i]);
         EXPECT_EQ(UINT8(file[15 * i + 14]), KBCFG->KEYATRI[i]);

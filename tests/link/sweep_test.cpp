@@ -139,7 +139,9 @@ TEST_P(BurstSweep, ReportsAFailureOrProgramsTheLayout) {
            sweep_name(s).c_str(), runs, bytes, reported, runs - reported - int(wrong.size()), wrong.size());
     EXPECT_GT(runs, 0);
     // a single refused or unanswered byte is carried by KBDCMD's own attempts
-    if (s.length == 1) EXPECT_EQ(reported, 0);
+    if (s.length == 1) {
+        EXPECT_EQ(reported, 0);
+    }
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << runs << " runs, the first:\n" << wrong[0];
 }
 

@@ -175,7 +175,9 @@ TEST_F(KeyTestEnds, ALayoutWithANullKeyAndAKeyStringNeverFinishesTwoEscEndIt) {
     EXPECT_EQ(TESTF[4], 0) << "a null key sends nothing";
     EXPECT_EQ(TESTF[5], 0) << "no capture equals a key-string key";
     for (int i = 0; i < NKEYS; i++)
-        if (i != 4 && i != 5) EXPECT_EQ(TESTF[i], 1) << "key number " << i + 1;
+        if (i != 4 && i != 5) {
+            EXPECT_EQ(TESTF[i], 1) << "key number " << i + 1;
+        }
     EXPECT_NE(kbtest::upper_line(), "Test keys finish ! , press any key");
     expect_test_ended(v9, v17);
 }

@@ -9,6 +9,9 @@
 #define DOS_CLIB_NAME(N) dos_##N
 #include "platform/dos/clib.cpp"
 
+// Some cases pass flags the formatter ignores ("%-05d": '0' with '-'), on purpose.
+#pragma GCC diagnostic ignored "-Wformat"
+
 namespace {
 
 struct Formatted {

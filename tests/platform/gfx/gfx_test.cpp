@@ -99,7 +99,9 @@ TEST_F(Gfx, VideoBiosAnswersOnlyOnTheColourAdapter) {
         r.AX = 0x1A00;
         BIOS_VIDEO(&r);
         EXPECT_EQ(r.AX & 0xFF, colour ? 0x1A : 0x00);
-        if (colour) EXPECT_EQ(r.BX & 0xFF, DCC_VGA_COLOR);
+        if (colour) {
+            EXPECT_EQ(r.BX & 0xFF, DCC_VGA_COLOR);
+        }
         r = PCREGS{};
         r.AX = 0x1200;
         r.BX = 0x0010;
@@ -110,7 +112,9 @@ TEST_F(Gfx, VideoBiosAnswersOnlyOnTheColourAdapter) {
         r.BX = 0x0300;
         BIOS_VIDEO(&r);
         EXPECT_EQ(r.ES, colour ? sim::VIDEO_ROM_SEG : 0);
-        if (colour) EXPECT_EQ(r.BP, sim::VIDEO_FONT_LOW_OFF);
+        if (colour) {
+            EXPECT_EQ(r.BP, sim::VIDEO_FONT_LOW_OFF);
+        }
     }
 }
 
@@ -256,7 +260,9 @@ TEST_P(GfxOn, XorLinesAndRectanglesDrawnTwiceVanish) {
         GFX_LINE(7, 0, 7, 23);
         GFX_LINE(0, 0, 40, 20);
         GFX_RECTANGLE(3, 3, 30, 12);
-        if (pass == 0) EXPECT_FALSE(grab(0, 0, 63, 31) == before);
+        if (pass == 0) {
+            EXPECT_FALSE(grab(0, 0, 63, 31) == before);
+        }
     }
     EXPECT_TRUE(grab(0, 0, 63, 31) == before);
     if (!herc) { // XOR with colour 9 on a pixel of value v gives v ^ 9
