@@ -1,11 +1,9 @@
 /* The road without -PROGRAM=: the editor. */
 #include "app/editor.h"
 
+#include "app/editmenu.h"
 #include "app/main.h"
 #include "capture/codetables.h"
-#include "platform/ROMDAT.h"
-#include "screen/draw.h"
-#include "app/editmenu.h"
 #include "editor/editcmds.h"
 #include "editor/grid.h"
 #include "editor/menus.h"
@@ -13,8 +11,10 @@
 #include "link/program.h"
 #include "model/codefile.h"
 #include "model/layout.h"
+#include "platform/ROMDAT.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pc.h"
+#include "screen/draw.h"
 #include "tools/filecmds.h"
 
 const char PAK[PAK_LEN + 1] = "Press any key to continue .....            ";

@@ -3,18 +3,17 @@
 
 #include "app/editor.h"
 #include "capture/capture.h"
+#include "capture/codetables.h"
 #include "editor/editcmds.h"
 #include "editor/grid.h"
 #include "editor/menus.h"
-#include "tools/filecmds.h"
-
-#include "capture/codetables.h"
-#include "screen/draw.h"
 #include "link/kbdlink.h"
 #include "link/program.h"
 #include "model/codefile.h"
 #include "model/layout.h"
 #include "platform/pc.h"
+#include "screen/draw.h"
+#include "tools/filecmds.h"
 
 /* Options that carry a value: the first characters are compared, the rest is the
  * value. Each option has its lower- and its upper-case form, nothing in between. */

@@ -3,13 +3,13 @@
 
 #include "capture/codetables.h"
 #include "capture/kybisr.h"
-#include "screen/draw.h"
-#include "screen/geometry.h"
 #include "link/kbdcmds.h"
 #include "link/kbdlink.h"
 #include "model/config.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pc.h"
+#include "screen/draw.h"
+#include "screen/geometry.h"
 
 UINT16 KEY = 0;
 UINT16 KEY1 = 0;

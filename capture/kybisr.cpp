@@ -1,9 +1,9 @@
 /* The replacement keyboard interrupt service; see kybisr.h. */
 #include "capture/kybisr.h"
 
-#include "platform/ROMDAT.h"
 #include "link/kbdcmds.h"
 #include "link/kbdlink.h"
+#include "platform/ROMDAT.h"
 
 volatile UINT8 PAUSEFL = 0;
 volatile UINT8 PSCRNFL = 0;

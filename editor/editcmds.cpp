@@ -3,13 +3,13 @@
 
 #include "capture/capture.h"
 #include "capture/kybisr.h"
-#include "screen/draw.h"
 #include "editor/grid.h"
 #include "editor/input.h"
 #include "editor/keystring.h"
 #include "editor/menus.h"
 #include "model/layout.h"
 #include "platform/gfx/gfx.h"
+#include "screen/draw.h"
 
 char BBB[BBB_SIZE];
 INT16 CURKEYSTR = 0;

@@ -4,8 +4,8 @@
 
 #include "capture/codetables.h"
 #include "model/layout.h"
-#include "screen/geometry.h"
 #include "platform/gfx/gfx.h"
+#include "screen/geometry.h"
 
 UINT8 BLOCK[BLOCK_SIZE];
 UINT8 *BUFA = BLOCK;

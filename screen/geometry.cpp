@@ -28,7 +28,7 @@ const GRIDGEOM *GEOM = 0;
 const GRIDGEOM *GRID_GEOMETRY(INT16 H) {
     INT16 I;
     for (I = 0; I < (INT16)(sizeof GEOMETRIES / sizeof GEOMETRIES[0]); I++)
-        if (GEOMETRIES[I].KEYS == NKEYS && GEOMETRIES[I].HERC == (H == 1)) return &GEOMETRIES[I];
+        if (GEOMETRIES[I].KEYS == NKEYS && GEOMETRIES[I].HERC == (H == 1 ? 1 : 0)) return &GEOMETRIES[I];
     return &GEOMETRIES[H == 1 ? 5 : 4]; /* a key count of no build: the smallest grid's */
 }
 

@@ -19,23 +19,24 @@
 #define SHORT_INDENT 3   /* (a label) 6 pixels in when it is shorter than 5 characters */
 
 typedef struct GRIDGEOM {
-    INT16 KEYS;          /* the build's key count */
-    INT16 HERC;          /* 1: the Hercules arrangement (CBL), the key-lock cells in a column */
-    INT16 CELL_W, CELL_H;          /* XOFF, YOFF */
-    INT16 KEY_SYMBOL_X, KEY_SYMBOL_Y;   /* a key's symbol from its cell origin */
-    INT16 LOCK_SYMBOL_X, LOCK_SYMBOL_Y; /* a key-lock position's symbol from its cell origin */
-    INT16 LOCK_NUMBER_X; /* the grid's key-lock number from the cell origin (3 below its top) */
-    INT16 LOCK_LABELS;   /* 1: the KLOCK label 10 pixels right of each key-lock number */
-    INT16 CENTRE[4];     /* x offset of a text of 1, 2, 3 and more characters */
-    INT16 KEY_SECOND;    /* a key symbol's second line: AT_ORIGIN or OWN_LENGTH */
-    INT16 LOCK_SECOND;   /* a key-lock symbol's second line (its first is centred by the
+    UINT8 KEYS;          /* the build's key count */
+    UINT8 HERC;          /* 1: the Hercules arrangement (CBL), the key-lock cells in a column */
+    UINT8 CELL_W, CELL_H;          /* XOFF, YOFF */
+    INT8 KEY_SYMBOL_X, KEY_SYMBOL_Y;   /* a key's symbol from its cell origin */
+    INT8 LOCK_SYMBOL_X, LOCK_SYMBOL_Y; /* a key-lock position's symbol from its cell origin */
+    INT8 LOCK_NUMBER_X;  /* the grid's key-lock number from the cell origin (3 below its top) */
+    UINT8 LOCK_LABELS;   /* 1: the KLOCK label 10 pixels right of each key-lock number */
+    INT8 CENTRE[4];      /* x offset of a text of 1, 2, 3 and more characters */
+    UINT8 KEY_SECOND;    /* a key symbol's second line: AT_ORIGIN or OWN_LENGTH */
+    UINT8 LOCK_SECOND;   /* a key-lock symbol's second line (its first is centred by the
                             whole symbol's length): WHOLE_LENGTH, under the first, or OWN_LENGTH */
-    INT16 KEY_LABEL;     /* a key's shift label: SHORT_INDENT, OWN_LENGTH or AT_ORIGIN */
-    INT16 LOCK_LABEL;    /* a key-lock position's label: the same choices */
-    INT16 LABEL_Y;       /* the label's line below the symbol origin */
-    INT16 STATE_X, STATE_Y;   /* the capture's first state label: from (X2, Y1 + 4 * YOFF) */
-    INT16 STATE_DX, STATE_DY; /* when HERC, else from (0, 0); then each next one this far on */
-    INT16 STATE_CELLS;   /* characters a state label is erased over */
+    UINT8 KEY_LABEL;     /* a key's shift label: SHORT_INDENT, OWN_LENGTH or AT_ORIGIN */
+    UINT8 LOCK_LABEL;    /* a key-lock position's label: the same choices */
+    INT8 LABEL_Y;        /* the label's line below the symbol origin */
+    INT8 STATE_X;        /* the capture's first state label: from (X2, Y1 + 4 * YOFF) when */
+    INT16 STATE_Y;       /* HERC, else from (0, 0); then each next one this far on: */
+    UINT8 STATE_DX, STATE_DY;
+    UINT8 STATE_CELLS;   /* characters a state label is erased over */
 } GRIDGEOM;
 
 /* The row in use (0 before SET_GEOMETRY), and the row of the active build for either

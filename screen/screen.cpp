@@ -1,10 +1,10 @@
 /* The graphics screen: start-up, the block colour, bars written straight into
  * display memory, lines, outlines and the graphics road of PRINTG. */
-#include "screen/draw.h"
-#include "screen/geometry.h"
 #include "platform/gfx/adapters.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pc.h"
+#include "screen/draw.h"
+#include "screen/geometry.h"
 
 int GRAPHDEVICE = GFX_DETECT;
 int GRAPHMODE = 0;

@@ -1,7 +1,7 @@
 /* The program's own text formatter, the text road of PRINTG and the text screen. */
-#include "screen/draw.h"
 #include "model/layout.h"
 #include "platform/pc.h"
+#include "screen/draw.h"
 
 #define REALSTR_LEN ((INT16)sizeof REALSTR - 1) /* characters REALSTR holds */
 #define PRINTATR_ARGS 4   /* arguments a format may use */

@@ -1,15 +1,15 @@
 /* The file commands of the File menu and their shortcuts. */
 #include "tools/filecmds.h"
 
-#include "screen/draw.h"
+#include "capture/codetables.h"
 #include "editor/grid.h"
 #include "editor/input.h"
 #include "editor/menus.h"
-#include "capture/codetables.h"
 #include "model/codefile.h"
 #include "model/layout.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pc.h"
+#include "screen/draw.h"
 #include "tools/listing.h"
 
 #define ERASE_BAR 17         /* bar colour that erases to the background */

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "app/main.h"
-#include "screen/draw.h"
 #include "link/kbdcmds.h"
 #include "link/kbdlink.h"
 #include "link/program.h"
@@ -21,6 +20,7 @@
 #include "platform/sim/devices.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/progkbd.h"
+#include "screen/draw.h"
 
 namespace {
 

@@ -4,20 +4,20 @@
 
 #include <sstream>
 
-#include "platform/ROMDAT.h"
 #include "capture/capture.h"
 #include "capture/codetables.h"
 #include "capture/kybisr.h"
-#include "screen/draw.h"
 #include "link/kbdlink.h"
 #include "model/config.h"
+#include "platform/ROMDAT.h"
 #include "platform/pc.h"
+#include "platform/sim/hercules.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/pckeyboard.h"
 #include "platform/sim/progkbd.h"
-#include "platform/sim/hercules.h"
 #include "platform/sim/testapi.h"
 #include "platform/sim/vga.h"
+#include "screen/draw.h"
 #include "tests/support/keyfeed.h"
 #include "tests/support/simfixture.h"
 

@@ -2,9 +2,9 @@
 // the keystroke words, shift bytes, capture flags and LASTSCAN it leaves.
 #include <gtest/gtest.h>
 
-#include "platform/ROMDAT.h"
 #include "capture/kybisr.h"
 #include "link/kbdlink.h"
+#include "platform/ROMDAT.h"
 #include "platform/pc.h"
 #include "platform/sim/bios.h"
 #include "platform/sim/machine.h"

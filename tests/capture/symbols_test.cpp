@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "app/main.h"
 #include "capture/captured.h"
 #include "capture/codetables.h"
-#include "app/main.h"
 #include "model/codefile.h"
 #include "model/layout.h"
 #include "tests/support/simfixture.h"

@@ -10,16 +10,16 @@
 #include <functional>
 #include <string>
 
-#include "link/program.h"
 #include "capture/codetables.h"
+#include "link/program.h"
 #include "model/codefile.h"
 #include "model/layout.h"
 #include "platform/sim/console.h"
 #include "platform/sim/progkbd.h"
 #include "platform/sim/romfont.h"
 #include "platform/sim/snapshot.h"
-#include "tests/support/golden.h"
 #include "tests/e2e/session.h"
+#include "tests/support/golden.h"
 #include "tests/support/simfixture.h"
 
 namespace fs = std::filesystem;

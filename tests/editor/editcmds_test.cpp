@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "capture/kybisr.h"
 #include "app/editmenu.h"
+#include "capture/kybisr.h"
 #include "editor/editcmds.h"
 #include "editor/keystring.h"
-#include "tests/support/editsession.h"
 #include "platform/sim/testapi.h"
+#include "tests/support/editsession.h"
 #include "tests/support/golden.h"
 
 namespace {

@@ -3,14 +3,14 @@
 #include <string>
 
 #include "app/main.h"
-#include "platform/ROMDAT.h"
-#include "screen/draw.h"
 #include "link/kbdcmds.h"
 #include "link/program.h"
 #include "model/layout.h"
+#include "platform/ROMDAT.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/progkbd.h"
+#include "screen/draw.h"
 #include "tests/link/wire.h"
 
 using namespace kbtest;

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "app/main.h"
-#include "screen/draw.h"
 #include "link/kbdlink.h"
 #include "link/program.h"
 #include "model/layout.h"
 #include "platform/sim/progkbd.h"
+#include "screen/draw.h"
 #include "tests/link/wire.h"
 
 using namespace kbtest;

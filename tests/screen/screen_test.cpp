@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string>
 
-#include "screen/draw.h"
 #include "model/layout.h"
 #include "platform/gfx/adapters.h"
 #include "platform/gfx/gfx.h"
 #include "platform/sim/console.h"
 #include "platform/sim/romfont.h"
+#include "screen/draw.h"
 #include "tests/support/displaytest.h"
 
 namespace {

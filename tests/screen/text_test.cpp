@@ -1,8 +1,8 @@
 // The program's own formatter and the text road of PRINTG.
 #include <string>
 
-#include "screen/draw.h"
 #include "model/layout.h"
+#include "screen/draw.h"
 #include "tests/link/wire.h"
 
 using namespace kbtest;

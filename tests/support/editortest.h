@@ -13,13 +13,13 @@
 
 #include "app/editor.h"
 #include "app/main.h"
-#include "screen/draw.h"
 #include "editor/grid.h"
 #include "editor/menus.h"
 #include "model/layout.h"
 #include "platform/gfx/gfx.h"
 #include "platform/sim/bios.h"
 #include "platform/sim/romfont.h"
+#include "screen/draw.h"
 #include "tests/support/displaytest.h"
 
 namespace kbtest {

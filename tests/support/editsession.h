@@ -13,15 +13,15 @@
 
 #include "capture/capture.h"
 #include "capture/codetables.h"
-#include "screen/draw.h"
 #include "editor/grid.h"
 #include "editor/menus.h"
 #include "model/layout.h"
 #include "platform/gfx/gfx.h"
+#include "platform/sim/bios.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/pckeyboard.h"
 #include "platform/sim/progkbd_keys.h"
-#include "platform/sim/bios.h"
+#include "screen/draw.h"
 #include "tests/support/editortest.h"
 
 namespace kbtest {

@@ -9,8 +9,8 @@
  *                     function 1130h with BH = 3, 128-255 with BH = 4) to FONT8X8.BIN,
  *                     2048 bytes, so that the simulated PC can draw with the same one.
  */
-#include "platform/pc.h"
 #include "platform/dos/dosint.h"
+#include "platform/pc.h"
 
 static char LINE[160];
 static int CHECKS, FAILED;

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "screen/draw.h"
 #include "link/kbdcmds.h"
 #include "link/kbdlink.h"
 #include "model/config.h"
@@ -18,6 +17,7 @@
 #include "platform/sim/pckeyboard.h"
 #include "platform/sim/script.h"
 #include "platform/sim/snapshot.h"
+#include "screen/draw.h"
 #include "tests/support/keyfeed.h"
 #include "tests/support/simfixture.h"
 

@@ -4,10 +4,10 @@
 #include <set>
 #include <string>
 
-#include "screen/draw.h"
 #include "platform/pc.h"
 #include "platform/sim/pckeyboard.h"
 #include "platform/sim/window.h"
+#include "screen/draw.h"
 #include "tests/support/displaytest.h"
 
 namespace {
