@@ -10,7 +10,14 @@
  *   7 Null Key define     the key number typed in becomes a null key
  *
  * Each defining command repeats until the user gives up with Esc; every definition
- * stored sets HAS_EDIT. */
+ * stored sets HAS_EDIT and redraws its cell. Code redefine captures with the lock keys
+ * frozen (Caps Lock alone is a key), Function redefine in the normal lock mode, set
+ * before every capture so that it does not depend on the command run before. Keys
+ * still waiting are dropped before a capture, and a capture that places no key stores
+ * nothing and is taken again. A key-string key redefined by 1 or 2 frees its slot
+ * (in-use byte 0); 7 leaves the slot's in-use byte as it was. A key-lock cell
+ * redefined by 3 shows its number but no label until the grid is drawn again. The
+ * numbers typed in 3 and 7 (1..6, 1..N; anything else asks again) go through BBB. */
 #ifndef EDITOR_EDITCMDS_H
 #define EDITOR_EDITCMDS_H
 
@@ -27,7 +34,8 @@
 #define BBB_SIZE 80
 #define NULL_SYMBOL "NULL"
 
-/* The numbers typed in the commands' fields; it keeps the last one typed. */
+/* The numbers typed in the commands' fields; it keeps the last one typed (empty at
+ * program start, so Enter alone the first time asks again). */
 extern char BBB[BBB_SIZE];
 /* The key index of the last key string defined. */
 extern INT16 CURKEYSTR;

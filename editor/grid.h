@@ -1,7 +1,7 @@
 /* The key grid: the cells of the keyboard's keys and of the key-lock positions,
- * their contents and the operations that clear, invert or colour one cell. Upper
- * layer of the editor: the menus, the commands and the tools use it; nothing below
- * the editor does. */
+ * their contents and the operations that clear, invert or colour one cell, drawn
+ * with screen/. The menus, the commands and the tools use it; nothing below the
+ * editor does. */
 #ifndef EDITOR_GRID_H
 #define EDITOR_GRID_H
 
