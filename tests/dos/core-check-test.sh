@@ -21,7 +21,7 @@ nogit() { PATH="$work/bin:$PATH" bash "$@"; }
 # simulated and the real PC, the host programs, the tests and build trees (so a core
 # folder the check does not name is found too).
 want=$(cd "$src" && find . -name '*.cpp' -not -path './platform/sim/*' -not -path './platform/dos/*' \
-  -not -path './host/*' -not -path './tests/*' -not -path './build*' -not -path './tools/kbtool/*' | wc -l)
+  -not -path './host/*' -not -path './tests/*' -not -path './build*' | wc -l)
 [ "$want" -gt 0 ] || fail "no core sources in $src"
 out=$(nogit "$src/scripts/dos-core-check.sh") || fail "the check failed on the tree: $out"
 [ "$out" = "DOS target: $want core sources compiled" ] || fail "said [$out], $want sources expected"

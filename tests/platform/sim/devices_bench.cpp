@@ -1,6 +1,6 @@
 // devices_bench: real time per platform call on the paths a programming run takes
 // most often (status poll, timer count read, a bare call). Not a test; run it from a
-// build without sanitizers:  build/tests/platform/devices_bench
+// build without sanitizers:  build/tests/platform/sim/devices_bench
 #include <chrono>
 #include <cstdio>
 
