@@ -4,11 +4,11 @@
 #include "capture/capture.h"
 #include "capture/codetables.h"
 #include "capture/kybisr.h"
-#include "editor/draw.h"
 #include "editor/input.h"
 #include "model/layout.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pc.h"
+#include "screen/draw.h"
 
 UINT8 KCODE[KS_MAXCODES];
 INT16 KEYCOUNT = 0;

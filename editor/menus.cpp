@@ -1,12 +1,12 @@
 /* The menu bar, the drop-down menus, the grid cursor and SELECT_WHICH. */
 #include "editor/menus.h"
 
-#include "editor/draw.h"
 #include "editor/grid.h"
 #include "link/kbdcmds.h"
 #include "model/layout.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pc.h"
+#include "screen/draw.h"
 
 char FILEI[FILEI_ITEMS][FILEI_SIZE] = {
     "Open        ALT-O ", "Save        ALT-S ", "Save as           ", "print             ",

@@ -9,8 +9,12 @@
  *   LOCK_PROG    EB -1, position -2, code -3, attribute -4, closing F4 -5
  *
  * A byte also fails when the keyboard answered more often than it was sent to, or
- * reported a self-test, while the command ran; an answer that comes within about
- * 2 ms after the last fails the closing byte. Nothing is shown. */
+ * reported a self-test (0xAA: it restarted and lost the command; also a left Shift
+ * release, which costs only a retry), while the command ran; an answer that comes
+ * within about 2 ms after the last fails the closing byte. A second answer that comes
+ * before the next byte is sent shows as stray at once; one that comes after it makes
+ * every later answer look like the answer of the byte after its own, which only the
+ * late answer at the end shows. Nothing is shown. */
 #ifndef LINK_KBDCMDS_H
 #define LINK_KBDCMDS_H
 

@@ -2,13 +2,18 @@
  * acknowledgement handler KYBISR1 and the keyboard reset. */
 #include "link/kbdlink.h"
 
-#include "capture/ROMDAT.h"
+#include "platform/ROMDAT.h"
 
 volatile UINT8 KYBFLG = 0;
 
 /* Vector 9 as KYBISR1 found it; apart from the save area of the replacement service,
  * so a command can hook KYBISR1 while that service is installed. */
 static FARPTR KYBISR1_SAVED = 0;
+
+void INIT_LINK(void) {
+    KYBFLG = 0;
+    KYBISR1_SAVED = 0;
+}
 
 #define DLY100_HALFCOUNTS 94 /* half-counts of the timer in one DLY100, about 79 us */
 

@@ -65,11 +65,15 @@ DECLARE_ISR(KYBISR1);   /* interrupt 9 handler of the programming commands */
 void HOOK_KYBISR1(void);   /* saves vector 9 and installs KYBISR1 */
 void UNHOOK_KYBISR1(void); /* puts the saved vector back, enables interrupts */
 
+/* KYBFLG and the saved vector as at program start. */
+void INIT_LINK(void);
+
 void RESET_KEYBOARD(void);  /* one attempt of 0xFF; the outcome is not looked at */
 /* Resets the keyboard and waits for its self-test: up to RESET_ATTEMPTS sends of 0xFF,
  * each acknowledged one followed by up to SELF_TEST_POLLS polls for the 0xAA. 1 when
  * the keyboard acknowledged a reset and reported its self-test, else 0: its state is
- * not known. */
+ * not known. Inside an unfinished command the keyboard may take 0xFF as a value and
+ * acknowledge it, so only the 0xAA shows that it is at rest. */
 INT16 RESET_CONFIRMED(void);
 void CLEAR_SHIFT(void);   /* BIOS shift-state bytes 0040:0017..0019 to 0 */
 

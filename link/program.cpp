@@ -1,10 +1,10 @@
 /* The programming run. */
 #include "link/program.h"
 
-#include "editor/draw.h"
 #include "link/kbdcmds.h"
 #include "link/kbdlink.h"
 #include "model/layout.h"
+#include "screen/draw.h"
 
 /* One part of a run (the options, a key, a key string, the delay record, a key-lock
  * position), sent by its command; WHICH is its key index or position. */

@@ -7,7 +7,6 @@
  * build, so a file that is not leaves the layout as it was. */
 #include "model/codefile.h"
 
-#include "capture/codetables.h"
 #include "model/layout.h"
 #include "platform/pc.h"
 
@@ -208,7 +207,6 @@ static INT16 IS_CODEFILE(INT16 H) {
 
 INT16 READ_KEY(const char *FILE) {
     INT16 H, RESULT = CODEFILE_WRONG_SIZE;
-    SET_RIGHTARROW(); /* the 120-key builds' right-arrow names, also when the open fails */
     H = DOS_OPEN(FILE, DOS_OPEN_READ);
     if (H < 0) return CODEFILE_NOT_FOUND;
     if (IS_CODEFILE(H) && GET_LAYOUT(H) == 0) RESULT = 0;

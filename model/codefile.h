@@ -27,13 +27,17 @@ INT16 WRITE_KEY(const char *FILE);
 
 /* Reads FILE into the layout: 0, or CODEFILE_NOT_FOUND, or CODEFILE_WRONG_SIZE when
  * it is shorter than this build's code file or longer by more than padding. Both
- * failures leave the layout as it was. */
+ * failures leave the layout as it was. A symbol, key string or display text without
+ * its zero byte is cut to what its array holds. The program's roads read through
+ * READ_CODEFILE (capture/), which first completes the 120-key builds' key names. */
 INT16 READ_KEY(const char *FILE);
 
 /* ---- replacing a file safely --------------------------------------------------- */
 /* Every file the program writes (code file, listing) goes into a work file beside
  * it, made new under a name that nothing else has (KBPROG00.$$$ .. KBPROG99.$$$),
- * and takes the file's place only when it is complete. */
+ * and takes the file's place only when it is complete. A work name that is already
+ * taken is passed over, and what stands there is never touched; a work file is never
+ * written through a link (DOS_CREATE_NEW). */
 
 #define WORKNAME_SIZE 160  /* FILE's directory part (DOS allows 67 bytes) and an 8.3 work name */
 

@@ -12,10 +12,10 @@ flags=(-m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-thread
        -fno-pic -fno-asynchronous-unwind-tables -nostdlib -nostdinc -isystem "$gccinc"
        -DKB_DOS -I. -Wall)
 n=0
-for dir in model capture link editor tools app platform/gfx; do
+for dir in model screen link capture editor tools app platform/gfx; do
   sources=()
   if [ -d "$dir" ]; then
-    mapfile -t sources < <(find "$dir" -name '*.cpp' -not -path 'tools/kbtool/*' | LC_ALL=C sort)
+    mapfile -t sources < <(find "$dir" -name '*.cpp' | LC_ALL=C sort)
   fi
   if [ "${#sources[@]}" -eq 0 ]; then
     echo "DOS target: no core source in $dir/" >&2

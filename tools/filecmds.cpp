@@ -1,7 +1,7 @@
 /* The file commands of the File menu and their shortcuts. */
 #include "tools/filecmds.h"
 
-#include "editor/draw.h"
+#include "capture/codetables.h"
 #include "editor/grid.h"
 #include "editor/input.h"
 #include "editor/menus.h"
@@ -9,6 +9,7 @@
 #include "model/layout.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pc.h"
+#include "screen/draw.h"
 #include "tools/listing.h"
 
 #define ERASE_BAR 17         /* bar colour that erases to the background */
@@ -86,7 +87,7 @@ void DO_OPEN(void) {
         BLANK(0, UPPER_LINE, LINE_CELLS);
     }
     if (ASK_NAME() != -1) {
-        INT16 R = READ_KEY(BBB);
+        INT16 R = READ_CODEFILE(BBB);
         if (R == CODEFILE_WRONG_SIZE) {
             SHOW_NOT_CODEFILE(BBB);
         } else if (R != 0) {

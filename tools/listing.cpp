@@ -237,7 +237,7 @@ static void PUT_KEY_STRINGS(void) {
     for (A = 0; A < NKEYS; A++) {
         if (KEYSTR[A][KEYSTR_INUSE] == 0) continue;
         COPY_TEXT(CC, LISTING_LINE, KREALSTR[A], REALSTR_SIZE - 1);
-        snprintf(DOT, LISTING_LINE, "Key string %d :%s%c", A + 1, CC, 9);
+        snprintf(DOT, LISTING_LINE, "Key string %d :%.79s%c", A + 1, CC, 9);
         PUT_DOT();
         DOT_CLEAR();
         for (B = 0; B < 16; B++) {

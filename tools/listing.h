@@ -16,9 +16,12 @@ extern char CC[LISTING_LINE];  /* one cell's text */
 
 #define PRINT_OVER_CODEFILE (-2) /* the listing would replace the code file */
 
-/* Writes the listing of the layout to "aaa": 0; -1 when it could not be written
- * completely (an old "aaa" is then as it was); PRINT_OVER_CODEFILE when "aaa" is the
- * code file FILENAME names. */
+/* Writes the listing of the layout to "aaa" in the current directory, lines ending
+ * in CR LF, like a code file (WORK_CREATE, WORK_FINISH): 0; -1 when it could not be
+ * written completely (an old "aaa" is then as it was; a read-only one, or one that is
+ * no plain file, is never replaced); PRINT_OVER_CODEFILE when "aaa" is the code file
+ * FILENAME names (the same file under any name). It shows no message: the caller
+ * does. */
 INT16 DO_PRINT(void);
 /* The listing into NAME: 0 or -1, as DO_PRINT. */
 INT16 DO_PRINT_TO(const char *NAME);

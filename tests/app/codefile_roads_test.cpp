@@ -12,10 +12,11 @@
 #include <string>
 
 #include "app/main.h"
+#include "capture/codetables.h"
 #include "model/codefile.h"
 #include "model/layout.h"
 #include "platform/sim/machine.h"
-#include "tests/editor/editortest.h"
+#include "tests/support/editortest.h"
 #include "tests/support/hostfiles.h"
 #include "tools/filecmds.h"
 

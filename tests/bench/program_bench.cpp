@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "editor/draw.h"
+#include "app/main.h"
 #include "link/kbdcmds.h"
 #include "link/kbdlink.h"
 #include "link/program.h"
@@ -20,6 +20,7 @@
 #include "platform/sim/devices.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/progkbd.h"
+#include "screen/draw.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ Figures run(const char *keyboard) {
     sim::boot();
     static std::string shown; // the status lines, kept off the figures
     sim::text_set_mirror(sim::MirrorMode::Plain, &shown);
-    USE_CONFIG(&CONFIG_K128C);
+    INIT_PROGRAM(&CONFIG_K128C);
     NOW_TEXT = 1;
     auto start = std::chrono::steady_clock::now();
     uint64_t machine_start = sim::now();

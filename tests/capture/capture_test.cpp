@@ -4,20 +4,20 @@
 
 #include <sstream>
 
-#include "capture/ROMDAT.h"
 #include "capture/capture.h"
 #include "capture/codetables.h"
 #include "capture/kybisr.h"
-#include "editor/draw.h"
 #include "link/kbdlink.h"
 #include "model/config.h"
+#include "platform/ROMDAT.h"
 #include "platform/pc.h"
+#include "platform/sim/hercules.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/pckeyboard.h"
 #include "platform/sim/progkbd.h"
-#include "platform/sim/hercules.h"
 #include "platform/sim/testapi.h"
 #include "platform/sim/vga.h"
+#include "screen/draw.h"
 #include "tests/support/keyfeed.h"
 #include "tests/support/simfixture.h"
 
@@ -61,8 +61,6 @@ struct CaptureCase {
     const char *symbol120;     // the 120-key builds (nullptr: the same)
     UINT16 code, atri;
 };
-
-std::ostream &operator<<(std::ostream &os, const CaptureCase &c) { return os << c.name; }
 
 const CaptureCase CASES[] = {
     {"Mode1LeftShift", 1, true, "+LShift -LShift", "Shift (L)", "Shft (L)", 0x12, 0x00},
@@ -128,7 +126,6 @@ class CaptureTable : public ::testing::TestWithParam<BuildCase> {};
 TEST_P(CaptureTable, KeysGiveTheCapturedKey) {
     const BuildCase &b = GetParam();
     kbtest::fresh_machine(b.cfg);
-    kbtest::fresh_service_state();
     ENABLE();
     // a previous capture's values, which an empty capture must not keep
     strcpy(SYMBOL, "old");
@@ -169,7 +166,6 @@ class CountryTable : public ::testing::TestWithParam<CountryCase> {};
 TEST_P(CountryTable, SymbolFollowsTheLayoutCodeFollowsThePosition) {
     const CountryCase &c = GetParam();
     kbtest::fresh_machine(&CONFIG_K128C);
-    kbtest::fresh_service_state();
     SET_COUNTRY(c.country);
     ENABLE();
     capture(c.keys, c.job, true);
@@ -267,7 +263,6 @@ class NationalHighCharacters : public ::testing::TestWithParam<HighCase> {};
 TEST_P(NationalHighCharacters, AreCapturedAsTheCharacter) {
     const HighCase &h = GetParam();
     kbtest::fresh_machine(&CONFIG_K128C);
-    kbtest::fresh_service_state();
     SET_COUNTRY(h.c.country);
     ENABLE();
     std::string press = std::string("+") + h.c.key + " -" + h.c.key;
@@ -295,7 +290,6 @@ class CaptureTest : public kbtest::SimTest {
 protected:
     void SetUp() override {
         kbtest::SimTest::SetUp();
-        kbtest::fresh_service_state();
         ENABLE();
     }
 };

@@ -17,8 +17,11 @@ printf '#!/bin/sh\necho "git must not be needed" >&2\nexit 1\n' >"$work/bin/git"
 chmod +x "$work/bin/git"
 nogit() { PATH="$work/bin:$PATH" bash "$@"; }
 
-# The real tree: every core source compiled.
-want=$(cd "$src" && find model capture link editor tools app platform/gfx -name '*.cpp' -not -path 'tools/kbtool/*' | wc -l)
+# The real tree: every core source compiled, that is every source outside the
+# simulated and the real PC, the host programs, the tests and build trees (so a core
+# folder the check does not name is found too).
+want=$(cd "$src" && find . -name '*.cpp' -not -path './platform/sim/*' -not -path './platform/dos/*' \
+  -not -path './host/*' -not -path './tests/*' -not -path './build*' | wc -l)
 [ "$want" -gt 0 ] || fail "no core sources in $src"
 out=$(nogit "$src/scripts/dos-core-check.sh") || fail "the check failed on the tree: $out"
 [ "$out" = "DOS target: $want core sources compiled" ] || fail "said [$out], $want sources expected"
@@ -29,7 +32,7 @@ cp "$src/scripts/dos-core-check.sh" "$work/empty/scripts/"
 if out=$(nogit "$work/empty/scripts/dos-core-check.sh" 2>&1); then fail "passed on a tree without sources: $out"; fi
 mkdir -p "$work/partial/scripts"
 cp "$src/scripts/dos-core-check.sh" "$work/partial/scripts/"
-for d in model capture editor tools app platform/gfx; do
+for d in model screen capture editor tools app platform/gfx; do
   mkdir -p "$work/partial/$d"
   echo "int ONE_$(echo "$d" | tr / _);" >"$work/partial/$d/one.cpp"
 done

@@ -8,11 +8,12 @@
 #include <set>
 #include <string>
 
+#include "capture/codetables.h"
 #include "model/codefile.h"
 #include "model/layout.h"
 #include "platform/sim/snapshot.h"
-#include "tests/support/golden.h"
 #include "tests/e2e/session.h"
+#include "tests/support/golden.h"
 #include "tests/support/simfixture.h"
 
 namespace fs = std::filesystem;

@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "app/editmenu.h"
 #include "capture/kybisr.h"
 #include "editor/editcmds.h"
 #include "editor/keystring.h"
-#include "tests/editor/editsession.h"
 #include "platform/sim/testapi.h"
+#include "tests/support/editsession.h"
 #include "tests/support/golden.h"
 
 namespace {
@@ -148,7 +149,9 @@ TEST_F(EditCommands, CodeRedefineTakesASingleKeyFunctionRedefineACombination) {
         EXPECT_EQ(FKYCODE[0], c.code);
         EXPECT_EQ(KEYATRI[0], c.atri);
         EXPECT_EQ(HAS_EDIT, 1);
-        if (c.which == EDIT_CODE) EXPECT_EQ(sim::keyboard_leds() & 0x07, 0) << "the lock keys did not turn their lights on";
+        if (c.which == EDIT_CODE) {
+            EXPECT_EQ(sim::keyboard_leds() & 0x07, 0) << "the lock keys did not turn their lights on";
+        }
     }
 }
 
@@ -288,7 +291,7 @@ TEST_F(EditCommands, NullKeyDefineTakesTheNumbersOfItsBuild) {
             expected.code[k] = 0;
             expected.atri[k] = NULLKEY_ATRI;
             // The symbol's origin, then the centring of a four-character line.
-            int dx = NKEYS == 78 ? 4 : NKEYS == 120 ? 2 - 1 : 2, dy = NKEYS == 78 ? 20 : 14;
+            int dx = GRID()->KEY_SYMBOL_X + CENTRE_OFFSET(GRID(), 4), dy = GRID()->KEY_SYMBOL_Y;
             EXPECT_EQ(kbtest::read_text(kbtest::key_x(k) + dx, kbtest::key_y(k) + dy, 3), "NUL"); // the last L meets the border
         }
         EXPECT_TRUE(Layout::now() == expected);
@@ -331,7 +334,7 @@ TEST_F(EditCommands, KeyStringDefineOnKeyNumber5MovesTheCursorOn) {
         EXPECT_EQ(lower, "") << "key number 6 is no key-string key";
         EXPECT_EQ(HAS_EDIT, 1);
         // "STR" and the first word of "KEY STR", each centred for three characters.
-        int dx = NKEYS == 78 ? 4 + 8 : 2 + 6, dy = NKEYS == 78 ? 20 : 14;
+        int dx = GRID()->KEY_SYMBOL_X + CENTRE_OFFSET(GRID(), 3), dy = GRID()->KEY_SYMBOL_Y;
         EXPECT_EQ(kbtest::read_text(kbtest::key_x(4) + dx, kbtest::key_y(4) + dy, 3), std::string(KEYSTRS).substr(0, 3));
         EXPECT_TRUE(kbtest::matches_golden(std::string("editcmds-keystring-") + cfg->NAME + "-vga"));
     }

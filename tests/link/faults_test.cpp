@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <string>
 
-#include "editor/draw.h"
 #include "link/program.h"
 #include "model/layout.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/progkbd.h"
+#include "screen/draw.h"
 #include "tests/link/wire.h"
 
 using namespace kbtest;

@@ -2,8 +2,8 @@
 // machine time.
 #include <algorithm>
 
-#include "capture/ROMDAT.h"
 #include "link/kbdlink.h"
+#include "platform/ROMDAT.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/progkbd.h"
 #include "tests/link/wire.h"

@@ -2,14 +2,15 @@
 // it, the status lines and the outcome, against answering and failing keyboards.
 #include <string>
 
-#include "capture/ROMDAT.h"
-#include "editor/draw.h"
+#include "app/main.h"
 #include "link/kbdcmds.h"
 #include "link/program.h"
 #include "model/layout.h"
+#include "platform/ROMDAT.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/progkbd.h"
+#include "screen/draw.h"
 #include "tests/link/wire.h"
 
 using namespace kbtest;
@@ -45,7 +46,7 @@ protected:
 
 TEST_P(PlainLayout, SendsEveryKeyOneDelayRecordAndSixLockPositions) {
     clear_keyboard_env();
-    USE_CONFIG(GetParam());
+    INIT_PROGRAM(GetParam());
     EXPECT_EQ(run_in_text_mode(), 0);
     EXPECT_EQ(received_text(), plain_stream("0A", "01 00"));
     // The keyboard holds the whole layout.

@@ -33,7 +33,7 @@ struct Batch {
 // The batch road in-process with k.cod, the keyboard answering as ANSWERS say.
 Batch batch(const std::string &answers) {
     set_keyboard_env({{"KBPROG_SIM_ANSWERS", answers}});
-    USE_CONFIG(&CONFIG_K128C);
+    INIT_PROGRAM(&CONFIG_K128C);
     Batch b;
     capture_console(&b.shown);
     b.status = BATCH_MAIN("k.cod");
@@ -94,7 +94,9 @@ TEST_P(RefusedPart, ShowsItsLineAndExitStatus) {
     EXPECT_NE(line, std::string::npos) << b.shown;
     size_t final_line = b.shown.find(std::string(c.final_line) + "\n", line);
     EXPECT_NE(final_line, std::string::npos) << b.shown;
-    if (c.after[0]) EXPECT_NE(b.shown.find(std::string(c.after) + "\n", line), std::string::npos) << b.shown;
+    if (c.after[0]) {
+        EXPECT_NE(b.shown.find(std::string(c.after) + "\n", line), std::string::npos) << b.shown;
+    }
     if (c.status == EXIT_PROGRAM_OK) {
         EXPECT_EQ(b.memory, clean.memory);
     } else {
@@ -177,9 +179,15 @@ TEST_P(BuiltProgram, EndsWithItsLineAndStatus) {
     std::string out = read_file("out.txt"), memory = read_file("m");
     EXPECT_EQ(status, c.status) << out;
     EXPECT_NE(out.find(c.line), std::string::npos) << out;
-    if (c.status != 0) EXPECT_EQ(out.find("Program OK"), std::string::npos) << out;
-    if (c.memory[0]) EXPECT_NE(memory.find(c.memory), std::string::npos) << memory;
-    if (c.missing[0]) EXPECT_EQ(memory.find(c.missing), std::string::npos) << memory;
+    if (c.status != 0) {
+        EXPECT_EQ(out.find("Program OK"), std::string::npos) << out;
+    }
+    if (c.memory[0]) {
+        EXPECT_NE(memory.find(c.memory), std::string::npos) << memory;
+    }
+    if (c.missing[0]) {
+        EXPECT_EQ(memory.find(c.missing), std::string::npos) << memory;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -14,11 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "editor/draw.h"
+#include "app/main.h"
 #include "link/kbdlink.h"
 #include "link/program.h"
 #include "model/layout.h"
 #include "platform/sim/progkbd.h"
+#include "screen/draw.h"
 #include "tests/link/wire.h"
 
 using namespace kbtest;
@@ -38,7 +39,7 @@ const KBCONFIG &small_config() {
 const UINT8 STRING_2[] = {0x12, 0x1C, 0x99, 0x00}; // Shift down, A, Shift up
 
 void small_layout() {
-    USE_CONFIG(&small_config());
+    INIT_PROGRAM(&small_config());
     FKYCODE[1] = 0;
     KEYATRI[1] = 2;
     memcpy(KEYSTR[1], STRING_2, sizeof STRING_2);
@@ -138,7 +139,9 @@ TEST_P(BurstSweep, ReportsAFailureOrProgramsTheLayout) {
            sweep_name(s).c_str(), runs, bytes, reported, runs - reported - int(wrong.size()), wrong.size());
     EXPECT_GT(runs, 0);
     // a single refused or unanswered byte is carried by KBDCMD's own attempts
-    if (s.length == 1) EXPECT_EQ(reported, 0);
+    if (s.length == 1) {
+        EXPECT_EQ(reported, 0);
+    }
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << runs << " runs, the first:\n" << wrong[0];
 }
 

@@ -164,7 +164,7 @@ void rich_layout() {
         KEYATRI[i] = UINT8(0xFF - i);
     }
     SYMBL[3][2] = 0; // "Tw" then stray bytes
-    std::snprintf(SYMBL[4], SYMBOL_SIZE, "%s", KEYSTRS);
+    std::snprintf(SYMBL[4], SYMBOL_SIZE, "%.12s", KEYSTRS);
     FKYCODE[4] = 0;
     KEYATRI[4] = 5;
     for (int b = 0; b < 16; b++) KEYSTR[4][b] = UINT8(0xE0 + b);
@@ -429,29 +429,6 @@ TEST_F(SimTest, ReadOnlyFileCanBeRead) {
               0);
 }
 
-// ---- the 120-key builds' right arrow ----------------------------------------------------
-
-std::array<std::string, 5> arrow_names() {
-    return {NORMALSTR[20], BESTR[38], REPLACECSTR[16], NORMALSTR[31], BESTR[12]};
-}
-
-TEST_P(CodeFile, RightArrowNamesAfterAnyRead) {
-    bool short_names = NKEYS == 120;
-    const std::array<std::string, 5> glyphs = {"\x1A", "\x1A", "6 \x1A", "6 \x1A", "6 \x1A"};
-    auto start = arrow_names();
-    if (short_names) EXPECT_NE(start, glyphs);
-    else EXPECT_EQ(start[0], "Right");
-
-    EXPECT_EQ(READ_KEY("none.cod"), -1);
-    EXPECT_EQ(arrow_names(), short_names ? glyphs : start);
-
-    ASSERT_EQ(WRITE_KEY("k.cod"), 0);
-    USE_CONFIG(KBCFG); // tables back to their start
-    EXPECT_EQ(arrow_names(), start);
-    ASSERT_EQ(READ_KEY("k.cod"), 0);
-    EXPECT_EQ(arrow_names(), short_names ? glyphs : start);
-}
-
 // ---- saving never loses the old file ----------------------------------------------------
 
 // The work names a save may use beside a file in the current directory.
@@ -544,10 +521,11 @@ TEST_F(SimTest, SaveRefusesWhatIsNoPlainFile) {
     ASSERT_EQ(symlink("fifo.cod", "tofifo.cod"), 0);
     const std::map<std::string, std::string> kinds = {
         {"fifo.cod", "fifo"}, {"dir.cod", "dir"}, {"broken.cod", "link"}, {"tofifo.cod", "link"}};
-    for (const auto &[name, kind] : kinds) {
+    for (const auto &entry : kinds) {
+        const std::string &name = entry.first;
         SCOPED_TRACE(name);
         EXPECT_EQ(kbtest::in_child([&] { return WRITE_KEY(name.c_str()) == -1 ? 0 : 1; }), 0);
-        EXPECT_EQ(kbtest::kind_of(name), kind);
+        EXPECT_EQ(kbtest::kind_of(name), entry.second);
     }
     EXPECT_EQ(kbtest::in_child([] { return WRITE_KEY("/dev/null") == -1 ? 0 : 1; }), 0);
     EXPECT_EQ(kbtest::kind_of("/dev/null"), "other");
@@ -574,19 +552,27 @@ TEST_F(SimTest, WorkNamesThatAreTakenAreLeftAlone) {
             write_file("victim.txt", "the user's");
             std::string what = t.what;
             if (what == "file") write_file(t.name, "mine");
-            if (what == "link") ASSERT_EQ(symlink("victim.txt", t.name), 0);
-            if (what == "broken") ASSERT_EQ(symlink("nowhere.txt", t.name), 0);
+            if (what == "link") {
+                ASSERT_EQ(symlink("victim.txt", t.name), 0);
+            }
+            if (what == "broken") {
+                ASSERT_EQ(symlink("nowhere.txt", t.name), 0);
+            }
             if (what == "dir") fs::create_directory(t.name);
             if (had_file) write_file("k128.cod", "old");
             EXPECT_EQ(WRITE_KEY("k128.cod"), 0);
             EXPECT_EQ(read_file("k128.cod"), encode(take(), 128));
             EXPECT_EQ(read_file("victim.txt"), "the user's");
-            if (what == "file") EXPECT_EQ(read_file(t.name), "mine");
+            if (what == "file") {
+                EXPECT_EQ(read_file(t.name), "mine");
+            }
             if (what == "link" || what == "broken") {
                 EXPECT_EQ(kbtest::kind_of(t.name), "link");
                 EXPECT_EQ(fs::read_symlink(t.name).string(), what == "link" ? "victim.txt" : "nowhere.txt");
             }
-            if (what == "dir") EXPECT_TRUE(fs::is_empty(t.name));
+            if (what == "dir") {
+                EXPECT_TRUE(fs::is_empty(t.name));
+            }
             EXPECT_EQ(entries("."), (std::set<std::string>{"k128.cod", "victim.txt", t.name}));
             fs::current_path("..");
             fs::remove_all("work");

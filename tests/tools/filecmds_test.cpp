@@ -11,7 +11,7 @@
 #include "model/layout.h"
 #include "platform/sim/console.h"
 #include "platform/sim/machine.h"
-#include "tests/editor/editortest.h"
+#include "tests/support/editortest.h"
 #include "tools/filecmds.h"
 #include "tools/listing.h"
 
@@ -449,7 +449,9 @@ TEST_P(FileCmds, NothingOfAKeyStringsTextStaysOnTheStatusLines) {
         if (c.prompt) feed.probe([&] { prompt = read_line(0, LOWER, 80); }).keys({K_ESC});
         c.run();
         EXPECT_TRUE(feed.used_up());
-        if (c.prompt) EXPECT_EQ(prompt, "File name =");
+        if (c.prompt) {
+            EXPECT_EQ(prompt, "File name =");
+        }
         EXPECT_TRUE(lines_blank()) << "lower: " << read_line(0, LOWER, 80);
     }
 }

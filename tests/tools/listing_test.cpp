@@ -348,7 +348,9 @@ TEST_P(ListingFrames, EveryBorderIsComplete) {
             EXPECT_EQ(line.size(), size_t(g->grid_line)) << "row " << r << " line " << k;
             for (int c = 0; c <= g->cols; c++) EXPECT_EQ(line[size_t(c * (g->width + 1))], '\xB3') << "row " << r << " wall " << c;
         }
-        if (r < g->rows - 1) EXPECT_EQ(lines[t + size_t(r) * 5 + 5], separator) << "after row " << r;
+        if (r < g->rows - 1) {
+            EXPECT_EQ(lines[t + size_t(r) * 5 + 5], separator) << "after row " << r;
+        }
     }
     EXPECT_EQ(lines[bottom_border_line()], bottom);
 

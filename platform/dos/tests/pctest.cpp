@@ -9,8 +9,8 @@
  *                     function 1130h with BH = 3, 128-255 with BH = 4) to FONT8X8.BIN,
  *                     2048 bytes, so that the simulated PC can draw with the same one.
  */
-#include "platform/pc.h"
 #include "platform/dos/dosint.h"
+#include "platform/pc.h"
 
 static char LINE[160];
 static int CHECKS, FAILED;
@@ -125,7 +125,8 @@ static void TEST_SOFT_INTERRUPTS(void) {
     UINT16 DS = READ_DS();
     UINT32 A = 0x11112222, B = 0x33334444, C = 0x55556666, D = 0x77778888, S = 0x9999AAAA,
            DI = 0xBBBBCCCC;
-    UINT16 ES_AFTER;
+    /* Static: the asm pushes ES first, so a stack operand's place would move. */
+    static UINT16 ES_AFTER;
     UINT32 MAIN_ESP = READ_ESP();
     asm volatile("pushw %%es\n\t"
                  "pushw $0x40\n\t"
