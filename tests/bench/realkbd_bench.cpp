@@ -16,13 +16,14 @@
 #include <string>
 #include <thread>
 
-#include "editor/draw.h"
+#include "app/main.h"
 #include "link/program.h"
 #include "model/config.h"
 #include "model/layout.h"
 #include "platform/sim/console.h"
 #include "platform/sim/devices.h"
 #include "platform/sim/machine.h"
+#include "screen/draw.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ int main() {
     sim::boot();
     static std::string shown; // the status lines, kept off the figures
     sim::text_set_mirror(sim::MirrorMode::Plain, &shown);
-    USE_CONFIG(&CONFIG_K128C);
+    INIT_PROGRAM(&CONFIG_K128C);
     NOW_TEXT = 1;
     double cpu_start = cpu_seconds();
     uint64_t machine_start = sim::now();

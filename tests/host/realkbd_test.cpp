@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "capture/codetables.h"
 #include "model/codefile.h"
 #include "model/layout.h"
 #include "platform/sim/bios.h"
@@ -175,7 +176,7 @@ std::string wire_direction(const std::string &log, const std::string &way) {
 // A 78-key layout with key strings, null keys, key-lock positions of its own.
 void write_rich_layout(const std::string &file) {
     fresh_machine(&CONFIG_K78C);
-    ASSERT_EQ(READ_KEY("missing.cod"), -1);
+    ASSERT_EQ(READ_CODEFILE("missing.cod"), -1);
     for (int k : {4, 30}) {
         FKYCODE[k] = 0;
         KEYATRI[k] = UINT8(k + 1);
@@ -238,7 +239,9 @@ TEST_P(OverThePty, EndsAsAgainstTheSimulatedKeyboard) {
     EXPECT_EQ(pty.status, sim.status) << pty.err;
     EXPECT_EQ(pty.out, sim.out);
     EXPECT_EQ(pty.memory, sim.memory);
-    if (c.status == 0) EXPECT_NE(sim.memory, "");
+    if (c.status == 0) {
+        EXPECT_NE(sim.memory, "");
+    }
     if (c.standin.empty()) {
         // The same bytes each way (a stray answer may fall before or after the next byte).
         EXPECT_EQ(wire_direction(pty.log, "<- "), wire_direction(sim.log, "<- "));
@@ -252,16 +255,16 @@ TEST_P(OverThePty, EndsAsAgainstTheSimulatedKeyboard) {
 
 INSTANTIATE_TEST_SUITE_P(
     Batch, OverThePty,
-    ::testing::Values(Case{"default_layout", "", "-PROGRAM=k78.cod", 0, "Program OK      "},
+    ::testing::Values(Case{"default_layout", "", "-PROGRAM=k78.cod", 0, "Program OK      ", "", ""},
                       Case{"strings_nulls_locks_options", "", "-repeat -noclick -delay=244 -PROGRAM=rich.cod", 0,
-                           "Program OK      "},
-                      // issue 12's burst: key 1's code byte and close refused three times each, then the reset
+                           "Program OK      ", "", ""},
+                      // a burst: key 1's code byte and close refused three times each, then the reset
                       Case{"burst_in_key_1", "KBPROG_SIM_ANSWERS=7:FE,8:FE,9:FE,10:FE,11:FE,12:FE,13:FE",
-                           "-PROGRAM=k78.cod", 0, "Program OK      "},
-                      Case{"stray_second_ack", "KBPROG_SIM_ANSWERS=5:FA+FA", "-PROGRAM=k78.cod", 0, "Program OK      "},
+                           "-PROGRAM=k78.cod", 0, "Program OK      ", "", ""},
+                      Case{"stray_second_ack", "KBPROG_SIM_ANSWERS=5:FA+FA", "-PROGRAM=k78.cod", 0, "Program OK      ", "", ""},
                       Case{"key_3_refused_for_good", "KBPROG_SIM_ANSWERS=" + key_3_refused(), "-PROGRAM=k78.cod", 2,
-                           "Error code -2"},
-                      Case{"silent", "KBPROG_SIM_KEYBOARD=silent", "-PROGRAM=rich.cod", 2, "Error code -1"},
+                           "Error code -2", "", ""},
+                      Case{"silent", "KBPROG_SIM_KEYBOARD=silent", "-PROGRAM=rich.cod", 2, "Error code -1", "", ""},
                       // gone in key-lock position 1, at its code byte
                       Case{"device_gone", "", "-PROGRAM=k78.cod", 2, "Error code -3", "--hang-up-after 480",
                            "KBPROG_SIM_ANSWERS=" + unanswered_from(480)}),
