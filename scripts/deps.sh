@@ -4,6 +4,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake binutils   # host build, and g++ -m16 / GNU ld for the DOS programs
   googletest libgtest-dev libgmock-dev
+  nlohmann-json3-dev               # layouts as JSON text (host/layouttext/)
   libsdl2-dev                      # the host window
   libpng-dev                       # screen snapshots
   console-setup-linux              # the 8 x 8 console font used as the video BIOS font
