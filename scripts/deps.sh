@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the project needs, when any is missing. Run as root.
+# bash scripts/deps.sh [--fuzz]
 set -euo pipefail
 PACKAGES=(
   build-essential cmake binutils   # host build, and g++ -m16 / GNU ld for the DOS programs
@@ -11,6 +12,8 @@ PACKAGES=(
   dosbox dosbox-debug              # the DOS programs' tests (dosbox-debug logs the keyboard's bytes)
   xvfb xdotool                     # the DOS editor's tests: a display for DOSBox, typed keys
 )
+# --fuzz: also clang and its libFuzzer, for scripts/fuzz-layouttext.sh (not the suite's)
+if [ "${1:-}" = "--fuzz" ]; then PACKAGES+=(clang libclang-rt-dev); fi
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

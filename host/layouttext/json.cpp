@@ -91,6 +91,12 @@ namespace {
 // last one only): the path of the object and the field's name.
 class DuplicateWatch {
 public:
+    // A layout nests four deep; the parse ends at this depth, before anything
+    // (messages, the value's own copy) recurses through a deeper text.
+    static constexpr size_t MAX_DEPTH = 16;
+    struct TooDeep {};
+
+
     bool found = false;
     std::vector<std::string> path;  // member names and array indexes, from the top
     std::string name;
@@ -100,6 +106,7 @@ public:
         switch (event) {
         case E::object_start:
         case E::array_start: {
+            if (frames.size() >= MAX_DEPTH) throw TooDeep();
             Frame f;
             f.array = event == E::array_start;
             if (!frames.empty()) f.step = frames.back().array ? std::to_string(frames.back().next++) : frames.back().name;
@@ -197,6 +204,9 @@ bool Reader::read(const std::string &text, std::string *error) {
         size_t at = what.find(" at line ");
         *error = at == std::string::npos ? what : what.substr(at + 4);
         return false;
+    } catch (const DuplicateWatch::TooDeep &) {
+        *error = "values nested more than " + std::to_string(DuplicateWatch::MAX_DEPTH) + " deep";
+        return false;
     }
     if (watch.found) {
         std::string where = entry_name(doc, watch.path);
@@ -215,11 +225,11 @@ bool Reader::read(const std::string &text, std::string *error) {
 // "key 5" (or "keys entry 3" while its number is unknown) for the object at PATH; ""
 // for the top.
 std::string Reader::entry_name(const json &doc, const std::vector<std::string> &path) const {
-    if (path.empty()) return "";
+    if (path.empty() || !doc.is_object()) return "";
     for (const List &list : {keys_list(), lock_list(), strings_list()}) {
-        if (path[0] != list.member) continue;
-        if (path.size() < 2) return list.member;
-        size_t index = std::stoul(path[1]);
+        if (path[0] != list.member || path.size() < 2 || !doc[list.member].is_array()) continue;
+        size_t index = std::stoul(path[1]); // an array's elements are named by their index
+        if (index >= doc[list.member].size()) continue; // a later list of the same name replaced it
         const json &e = doc[list.member][index];
         if (e.is_object() && e.contains(list.id) && e[list.id].is_number_integer())
             return std::string(list.word) + " " + e[list.id].dump();

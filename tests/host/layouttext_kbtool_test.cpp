@@ -144,6 +144,10 @@ const Bad BAD[] = {
     {"", TOP + "\"keys\": 5, \"key_lock\": [], \"strings\": []}", "keys is not a list"},
     {"", TOP + "\"keys\": []}", "key 1 missing"},
     {"", TOP + "\"key_lock\": [], \"strings\": []}", "field \"keys\" missing"},
+    {"", TOP + "\"keys\": {\"x\": {\"a\": 1, \"a\": 2}}}", "field \"keys\": field \"a\" given twice"},
+    {"", TOP + "\"keys\": [{\"a\": 1, \"a\": 2}], \"keys\": []}", "field \"keys\": field \"a\" given twice"},
+    {"", repeated("[", 17) + repeated("]", 17), "values nested more than 16 deep"},
+    {"", repeated("[", 16) + repeated("]", 16), "not a kbprog-layout file: the text is no JSON object"},
     // keys
     {KEY5, "5", "keys entry 5 is not an object"},
     {"    " + KEY5 + ",\n", "", "key 5 missing"},
