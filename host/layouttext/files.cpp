@@ -87,6 +87,7 @@ ReadResult read_code_file(const std::string &path, Layout *layout, std::string *
 }
 
 bool write_code_file(const Layout &layout, const std::string &path) {
+    if (layout.config != KBCFG) return false;
     to_model(layout);
     return WRITE_KEY(path.c_str()) == 0;
 }

@@ -87,15 +87,15 @@ std::string to_json(const Layout &l) {
 
 namespace {
 
-// The first field that an object of the text holds twice (the parsed value keeps the
-// last one only): the path of the object and the field's name.
-class DuplicateWatch {
+// Watches the parse: it ends the parse at a depth no layout needs, and it finds the
+// first field that an object of the text holds twice (the parsed value keeps only the
+// last one): the path of the object and the field's name.
+class ParseWatch {
 public:
     // A layout nests four deep; the parse ends at this depth, before anything
     // (messages, the value's own copy) recurses through a deeper text.
     static constexpr size_t MAX_DEPTH = 16;
     struct TooDeep {};
-
 
     bool found = false;
     std::vector<std::string> path;  // member names and array indexes, from the top
@@ -194,7 +194,7 @@ std::string hex2(int v) {
 }
 
 bool Reader::read(const std::string &text, std::string *error) {
-    DuplicateWatch watch;
+    ParseWatch watch;
     json doc;
     try {
         doc = json::parse(text, std::ref(watch));
@@ -204,8 +204,8 @@ bool Reader::read(const std::string &text, std::string *error) {
         size_t at = what.find(" at line ");
         *error = at == std::string::npos ? what : what.substr(at + 4);
         return false;
-    } catch (const DuplicateWatch::TooDeep &) {
-        *error = "values nested more than " + std::to_string(DuplicateWatch::MAX_DEPTH) + " deep";
+    } catch (const ParseWatch::TooDeep &) {
+        *error = "values nested more than " + std::to_string(ParseWatch::MAX_DEPTH) + " deep";
         return false;
     }
     if (watch.found) {

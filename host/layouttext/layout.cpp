@@ -48,7 +48,7 @@ Layout from_model() {
 }
 
 void to_model(const Layout &l) {
-    for (int i = 0; i < NKEYS; i++) {
+    for (int i = 0; i < NKEYS && size_t(i) < l.keys.size(); i++) {
         put_text(SYMBL[i], SYMBOL_SIZE, l.keys[i].symbol);
         FKYCODE[i] = l.keys[i].code;
         KEYATRI[i] = l.keys[i].attribute;

@@ -75,8 +75,8 @@ enum ReadResult { READ_OK = 0, READ_FAILED = 1, READ_INVALID = 2 };
 // Code file PATH, of exactly the active build's size, through READ_KEY.
 ReadResult read_code_file(const std::string &path, Layout *layout, std::string *error);
 
-// LAYOUT (of the active build) into code file PATH through WRITE_KEY, the code file's
-// own safe save: true when the file holds it.
+// LAYOUT into code file PATH through WRITE_KEY, the code file's own safe save: true
+// when the file holds it (false for a layout of another build than the active one).
 bool write_code_file(const Layout &layout, const std::string &path);
 
 // Either kind of layout file: JSON when PATH ends in ".json" or, not being of a code
