@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 
+#include "capture/codetables.h"
 #include "host/layouttext/layouttext.h"
 #include "model/codefile.h"
 #include "tests/host/layouts.h"

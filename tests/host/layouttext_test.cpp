@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "capture/codetables.h"
 #include "host/layouttext/cp437.h"
 #include "host/layouttext/layouttext.h"
 #include "model/codefile.h"
