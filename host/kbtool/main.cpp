@@ -3,6 +3,7 @@
 //
 //   kbtool CONFIG defaults FILE     the code file the editor starts with when none exists
 //   kbtool CONFIG list FILE [OUT]   the listing of FILE into OUT (default "aaa")
+//   kbtool CONFIG export|import|diff ...   layouts as JSON text (host/layouttext/commands.h)
 //
 // Both replace their output only when it is complete, and never a read-only file; a
 // FILE that is no code file of CONFIG, and an OUT that is FILE itself, are refused.
@@ -13,6 +14,7 @@
 
 #include "app/main.h"
 #include "capture/codetables.h"
+#include "host/layouttext/commands.h"
 #include "model/codefile.h"
 #include "model/config.h"
 #include "model/layout.h"
@@ -32,6 +34,7 @@ int usage() {
                "defaults writes the code file the editor starts with when none exists;\n"
                "list writes the listing of code file FILE to OUT (default \"" LISTING_FILE "\").\n",
                stderr);
+    std::fputs(layouttext::USAGE, stderr);
     return EXIT_USAGE;
 }
 
@@ -74,6 +77,8 @@ int run(int argc, char **argv) {
     if (std::strcmp(command, "defaults") == 0 && argc == 4) return write_defaults(argv[3]);
     if (std::strcmp(command, "list") == 0 && (argc == 4 || argc == 5))
         return write_listing(argv[3], argc == 5 ? argv[4] : LISTING_FILE);
+    int text = layouttext::command(command, argc - 3, argv + 3);
+    if (text >= 0) return text;
     return usage();
 }
 
