@@ -3,6 +3,7 @@
 //
 //   kbtool CONFIG defaults FILE     the code file the editor starts with when none exists
 //   kbtool CONFIG list FILE [OUT]   the listing of FILE into OUT (default "aaa")
+//   kbtool CONFIG legends FILE OUT ...  printable legend sheets (host/legends/)
 //
 // A host program: it is not part of the core and is not built for DOS.
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "capture/codetables.h"
+#include "host/legends/command.h"
 #include "model/codefile.h"
 #include "model/config.h"
 #include "model/layout.h"
@@ -25,6 +27,7 @@ constexpr int EXIT_USAGE = 2;
 int usage() {
     std::fputs("usage: kbtool CONFIG defaults FILE\n"
                "       kbtool CONFIG list FILE [OUT]\n"
+               "       kbtool CONFIG legends FILE OUT [--size MM] [--paper a4|letter]   (host/legends/README.md)\n"
                "CONFIG is one of k128c k120m k120c k78m k78c.\n"
                "defaults writes the code file the editor starts with when none exists;\n"
                "list writes the listing of code file FILE to OUT (default \"" LISTING_FILE "\").\n",
@@ -62,6 +65,7 @@ int run(int argc, char **argv) {
     if (std::strcmp(command, "defaults") == 0 && argc == 4) return write_defaults(argv[3]);
     if (std::strcmp(command, "list") == 0 && (argc == 4 || argc == 5))
         return write_listing(argv[3], argc == 5 ? argv[4] : LISTING_FILE);
+    if (std::strcmp(command, "legends") == 0) return legends::command(argc - 3, argv + 3);
     return usage();
 }
 
