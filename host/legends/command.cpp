@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <glib.h>
+#include <sys/stat.h>
 
 #include "host/legends/draw.h"
 #include "host/legends/inserts.h"
@@ -108,6 +109,12 @@ std::string printable(const std::string &name) {
     return s;
 }
 
+// A and B name the same existing file.
+bool same_file(const std::string &a, const std::string &b) {
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 } // namespace
 
 int command(int argc, char **argv) {
@@ -125,6 +132,8 @@ int command(int argc, char **argv) {
     const std::vector<Insert> inserts = layout_inserts();
     const double size = r.size_mm * PT_PER_MM;
     const std::vector<Page> pages = place_inserts(inserts.size(), LOCK_POSITIONS, *r.paper, size);
+    for (const std::string &f : page_files(r.out, format, pages.size()))
+        if (same_file(f, r.file)) return usage(f + " is the code file itself");
 
     char build[160];
     std::snprintf(build, sizeof build, "kbprog%s: %s", KBCFG->NAME + 1, KBCFG->TITLE);

@@ -40,9 +40,11 @@ struct Result {
     std::string out, err;
 };
 
-// kbtool with ARGS in the current directory, dated by SOURCE_DATE_EPOCH.
+// kbtool with ARGS in the current directory, dated by SOURCE_DATE_EPOCH; the sanitizer
+// build's leak checker told about fontconfig (lsan.supp).
 Result kbtool(const std::string &args, const std::string &epoch = EPOCH) {
-    std::string cmd = "SOURCE_DATE_EPOCH=" + epoch + " '" + KBTOOL_PATH + "' " + args + " >../kbtool.out 2>../kbtool.err";
+    std::string cmd = "SOURCE_DATE_EPOCH=" + epoch + " LSAN_OPTIONS=suppressions=" KB_SOURCE_DIR "/tests/host/lsan.supp '" +
+                      KBTOOL_PATH + "' " + args + " >../kbtool.out 2>../kbtool.err";
     Result r{kbtest::run_command(cmd), read_file("../kbtool.out"), read_file("../kbtool.err")};
     std::remove("../kbtool.out");
     std::remove("../kbtool.err");
@@ -426,6 +428,8 @@ TEST_F(Sheets, ErrorsSayWhatIsWrongAndLeaveNothingHalfWritten) {
     fs::create_directory("folder");
     fs::create_directory("folder.pdf");
     kbtest::write_file("old.pdf", "the old sheets");
+    const std::string code = read_file("t.cod");
+    kbtest::write_file("code.pdf", code); // a code file of an odd name
     const std::vector<std::string> before = files_here();
     const struct {
         const char *args;
@@ -452,6 +456,7 @@ TEST_F(Sheets, ErrorsSayWhatIsWrongAndLeaveNothingHalfWritten) {
         {"t.cod nowhere/s.pdf", EPOCH, 1, "cannot write nowhere/s.pdf"},
         {"t.cod folder.pdf", EPOCH, 1, "cannot write folder.pdf"},
         {"t.cod old.pdf/s.pdf", EPOCH, 1, "cannot write"},
+        {"code.pdf code.pdf", EPOCH, 2, "code.pdf is the code file itself"},
     };
     for (const auto &c : CASES) {
         SCOPED_TRACE(c.args);
@@ -462,6 +467,7 @@ TEST_F(Sheets, ErrorsSayWhatIsWrongAndLeaveNothingHalfWritten) {
         EXPECT_EQ(files_here(), before);
         EXPECT_TRUE(fs::is_empty("folder.pdf"));
         EXPECT_EQ(read_file("old.pdf"), "the old sheets");
+        EXPECT_EQ(read_file("code.pdf"), code);
     }
     Result r = kbtool("k128c legends t.cod old.pdf");
     EXPECT_EQ(r.status, 0) << r.err;
