@@ -44,10 +44,10 @@ struct Result {
 // build's leak checker told about fontconfig (lsan.supp).
 Result kbtool(const std::string &args, const std::string &epoch = EPOCH) {
     std::string cmd = "SOURCE_DATE_EPOCH=" + epoch + " LSAN_OPTIONS=suppressions=" KB_SOURCE_DIR "/tests/host/lsan.supp '" +
-                      KBTOOL_PATH + "' " + args + " >../kbtool.out 2>../kbtool.err";
-    Result r{kbtest::run_command(cmd), read_file("../kbtool.out"), read_file("../kbtool.err")};
-    std::remove("../kbtool.out");
-    std::remove("../kbtool.err");
+                      KBTOOL_PATH + "' " + args + " >.kbtool.out 2>.kbtool.err";
+    Result r{kbtest::run_command(cmd), read_file(".kbtool.out"), read_file(".kbtool.err")};
+    std::remove(".kbtool.out");
+    std::remove(".kbtool.err");
     return r;
 }
 
