@@ -12,6 +12,7 @@
 #include <glib.h>
 #include <sys/stat.h>
 
+#include "capture/codetables.h"
 #include "host/legends/draw.h"
 #include "host/legends/inserts.h"
 #include "host/legends/output.h"
@@ -125,7 +126,12 @@ int command(int argc, char **argv) {
     if (!format_of(r.out, format)) return usage(r.out + ": the name must end in .pdf, .svg or .png");
     std::time_t when;
     if (!sheet_time(when)) return usage("SOURCE_DATE_EPOCH is not a number of seconds");
-    if (READ_KEY(r.file.c_str()) != 0) return fail(EXIT_USAGE, "cannot read " + r.file);
+    switch (READ_CODEFILE(r.file.c_str())) {
+    case 0: break;
+    case CODEFILE_WRONG_SIZE:
+        return fail(EXIT_USAGE, r.file + " is not a " + std::to_string(NKEYS) + " keys code file");
+    default: return fail(EXIT_USAGE, "cannot read " + r.file);
+    }
 
     Fonts fonts;
     if (!fonts.ok()) return fail(EXIT_FAILED, fonts.error());

@@ -2,7 +2,7 @@
 //
 //   kbtool CONFIG legends FILE OUT [--size MM] [--paper a4|letter]
 //
-// The build's configuration must be active (USE_CONFIG) and the simulated PC's DOS
+// The program's state must be that of the build (INIT_PROGRAM) and the simulated PC's DOS
 // files on. The header's date is today's, or that of SOURCE_DATE_EPOCH (seconds
 // since 1970, UTC) when it is set, for sheets that come out the same every time.
 #pragma once

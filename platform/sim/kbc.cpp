@@ -10,6 +10,7 @@
 
 #include "platform/sim/kbc_regs.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/pic.h"
 
 namespace sim {
 namespace {

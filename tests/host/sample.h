@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "capture/codetables.h"
 #include "model/layout.h"
 
 namespace kbtest {

@@ -330,10 +330,12 @@ TEST_F(Sheets, EveryInsertInTheSvgMeasuresTheSizeAsked) {
             EXPECT_LE(s.x + s.w, std::stod(c.width) - 10 * PT_PER_MM + 0.01);
         }
         // Neighbours in a row stand the gap apart.
-        for (size_t i = 1; i < svg.squares.size(); i++)
-            if (std::fabs(svg.squares[i].y - svg.squares[i - 1].y) < 0.01)
+        for (size_t i = 1; i < svg.squares.size(); i++) {
+            if (std::fabs(svg.squares[i].y - svg.squares[i - 1].y) < 0.01) {
                 EXPECT_NEAR((svg.squares[i].x - svg.squares[i - 1].x - svg.squares[i - 1].w) / PT_PER_MM,
                             legends::GAP_MM, 0.01);
+            }
+        }
     }
 }
 
