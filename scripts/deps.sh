@@ -11,6 +11,8 @@ PACKAGES=(
   console-setup-linux              # the 8 x 8 console font used as the video BIOS font
   dosbox dosbox-debug              # the DOS programs' tests (dosbox-debug logs the keyboard's bytes)
   xvfb xdotool                     # the DOS editor's tests: a display for DOSBox, typed keys
+  libcairo2-dev libpango1.0-dev fonts-dejavu-core   # legend sheets (host/legends/)
+  libpoppler-glib-dev libxml2-dev  # the legend sheets' tests read the PDF and the SVG back
 )
 # --fuzz: also clang and its libFuzzer, for scripts/fuzz-layouttext.sh (not the suite's)
 if [ "${1:-}" = "--fuzz" ]; then PACKAGES+=(clang libclang-rt-dev); fi

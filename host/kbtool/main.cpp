@@ -4,6 +4,7 @@
 //   kbtool CONFIG defaults FILE     the code file the editor starts with when none exists
 //   kbtool CONFIG list FILE [OUT]   the listing of FILE into OUT (default "aaa")
 //   kbtool CONFIG export|import|diff ...   layouts as JSON text (host/layouttext/commands.h)
+//   kbtool CONFIG legends FILE OUT ...  printable legend sheets (host/legends/)
 //
 // Both replace their output only when it is complete, and never a read-only file; a
 // FILE that is no code file of CONFIG, and an OUT that is FILE itself, are refused.
@@ -15,6 +16,7 @@
 #include "app/main.h"
 #include "capture/codetables.h"
 #include "host/layouttext/commands.h"
+#include "host/legends/command.h"
 #include "model/codefile.h"
 #include "model/config.h"
 #include "model/layout.h"
@@ -30,6 +32,7 @@ constexpr int EXIT_USAGE = 2;
 int usage() {
     std::fputs("usage: kbtool CONFIG defaults FILE\n"
                "       kbtool CONFIG list FILE [OUT]\n"
+               "       kbtool CONFIG legends FILE OUT [--size MM] [--paper a4|letter]   (host/legends/README.md)\n"
                "CONFIG is one of k128c k120m k120c k78m k78c.\n"
                "defaults writes the code file the editor starts with when none exists;\n"
                "list writes the listing of code file FILE to OUT (default \"" LISTING_FILE "\").\n",
@@ -79,6 +82,7 @@ int run(int argc, char **argv) {
         return write_listing(argv[3], argc == 5 ? argv[4] : LISTING_FILE);
     int text = layouttext::command(command, argc - 3, argv + 3);
     if (text >= 0) return text;
+    if (std::strcmp(command, "legends") == 0) return legends::command(argc - 3, argv + 3);
     return usage();
 }
 
