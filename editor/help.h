@@ -11,7 +11,7 @@
 
 #define HELP_CELLS 64       /* the box's width in characters (whole display bytes) */
 #define HELP_ROWS 208       /* its height in pixels: 26 text lines' bars */
-#define HELP_TOP 114        /* its top edge, below the status lines */
+#define HELP_TOP 16         /* its top edge, under the menu bar: over the menus and status lines */
 #define HELP_LINE_STEP 10   /* pixels from one text line to the next */
 
 /* The keys, line by line under the title (60 characters at most); the lines of the

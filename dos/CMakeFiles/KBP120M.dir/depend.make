@@ -1,0 +1,2 @@
+# Empty dependencies file for KBP120M.
+# This may be replaced when dependencies are built.

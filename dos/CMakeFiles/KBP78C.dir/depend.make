@@ -1,0 +1,2 @@
+# Empty dependencies file for KBP78C.
+# This may be replaced when dependencies are built.

@@ -1,0 +1,21 @@
+
+# Consider dependencies only in project.
+set(CMAKE_DEPENDS_IN_PROJECT_ONLY OFF)
+
+# The set of languages for which implicit dependencies are needed:
+set(CMAKE_DEPENDS_LANGUAGES
+  )
+
+# The set of dependency files which are needed:
+set(CMAKE_DEPENDS_DEPENDENCY_FILES
+  "/work/wt/i17-help/platform/dos/clib.cpp" "platform/dos/CMakeFiles/kbdos.dir/clib.cpp.obj" "gcc" "platform/dos/CMakeFiles/kbdos.dir/clib.cpp.obj.d"
+  "/work/wt/i17-help/platform/dos/pc.cpp" "platform/dos/CMakeFiles/kbdos.dir/pc.cpp.obj" "gcc" "platform/dos/CMakeFiles/kbdos.dir/pc.cpp.obj.d"
+  "/work/wt/i17-help/platform/dos/start.cpp" "platform/dos/CMakeFiles/kbdos.dir/start.cpp.obj" "gcc" "platform/dos/CMakeFiles/kbdos.dir/start.cpp.obj.d"
+  )
+
+# Targets to which this target links.
+set(CMAKE_TARGET_LINKED_INFO_FILES
+  )
+
+# Fortran module output directory.
+set(CMAKE_Fortran_TARGET_MODULE_DIR "")
