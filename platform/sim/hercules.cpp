@@ -149,12 +149,11 @@ Screen hercules_screen() {
     int width = std::min(HERC_WIDTH, c.crtc[CRTC_H_DISPLAYED] * 16);
     int height = std::min(HERC_HEIGHT, c.crtc[CRTC_V_DISPLAYED] * lines_per_row);
     int row_bytes = c.crtc[CRTC_H_DISPLAYED] * 2;
-    uint32_t page = (c.mode & MODE_PAGE1) && (c.config & CONFIG_ALLOW_PAGE1) ? HERC_PAGE_SIZE : 0;
     for (int y = 0; y < height; y++) {
-        uint32_t row = page + uint32_t((y % lines_per_row) * HERC_BANK_SIZE + (y / lines_per_row) * row_bytes);
+        uint32_t row = uint32_t((y % lines_per_row) * HERC_BANK_SIZE + (y / lines_per_row) * row_bytes);
         for (int x = 0; x < width; x++) {
             uint32_t off = row + uint32_t(x >> 3);
-            if (off < page + HERC_PAGE_SIZE && (c.memory[off] & (0x80 >> (x & 7)))) {
+            if (off < HERC_PAGE_SIZE && (c.memory[off] & (0x80 >> (x & 7)))) {
                 uint8_t *d = s.at(x, y);
                 d[0] = LIT[0];
                 d[1] = LIT[1];
