@@ -316,7 +316,7 @@ RunResult run_probe(const std::string &dir, const std::string &script) {
     std::string path = dir + "/input.txt";
     kbtest::write_file(path, script);
     std::string cmd = "cd '" + dir + "' && KBPROG_SIM_SCRIPT='" + path + "' '" KB_BINARY_DIR
-                      "/tests/platform/script_probe' 2>&1";
+                      "/tests/platform/sim/script_probe' 2>&1";
     FILE *p = popen(cmd.c_str(), "r");
     RunResult r{-1, ""};
     if (!p) return r;

@@ -1,2 +1,0 @@
-# Empty dependencies file for KBP120M.
-# This may be replaced when dependencies are built.

@@ -1,2 +1,0 @@
-# Empty dependencies file for kbcore.
-# This may be replaced when dependencies are built.

@@ -1,9 +1,0 @@
-CMakeFiles/kbcore.dir/editor/help.cpp.obj: \
- /work/wt/i17-help/editor/help.cpp /work/wt/i17-help/editor/help.h \
- /work/wt/i17-help/platform/clib.h \
- /usr/lib/gcc/x86_64-linux-gnu/12/include/stdarg.h \
- /usr/lib/gcc/x86_64-linux-gnu/12/include/stddef.h \
- /work/wt/i17-help/link/kbdcmds.h /work/wt/i17-help/model/layout.h \
- /work/wt/i17-help/model/config.h /work/wt/i17-help/platform/gfx/gfx.h \
- /work/wt/i17-help/platform/pc.h /work/wt/i17-help/platform/dos/isr.h \
- /work/wt/i17-help/screen/draw.h
