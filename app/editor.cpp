@@ -169,6 +169,7 @@ static void COMMAND_LOOP(void) {
         case 'O': DO_OPEN(); break;
         case 'S': DO_SAVE(); break;
         case 'P': DO_PROGRAM(); break;
+        case 'Z': DO_UNDO(); break;
         case 'X': DO_QUITSAVE(); return;
         default: break;
         }

@@ -54,8 +54,36 @@ INT16 READ_OPTIONS(INT16 ARGC, char **ARGV) {
         if (IS_OPTION(A, "-MODEKEY", "-modekey")) MODEKEY = 1;
         if (STARTS_WITH(A, "-delay=", "-DELAY=", OPT_DELAY_LEN)) KDELAY = DELAY_VALUE(A + OPT_DELAY_LEN);
         if (STARTS_WITH(A, "-PROGRAM=", "-program=", OPT_PROGRAM_LEN)) return I;
+        if (IS_OPTION(A, "--help", "--HELP") || IS_OPTION(A, "-?", "/?")) return OPTIONS_HELP;
     }
     return -1;
+}
+
+static const char *const USAGE[] = {
+    "Options (each in lower or upper case: -repeat or -REPEAT):",
+    "  -PROGRAM=FILE  program the keyboard with code file FILE, without the editor",
+    "  -extkb=NAME    national layout: uk, france, germany, spain or italy (else US)",
+    "  -delay=N       the delay value the keyboard is sent (its low byte)",
+    "  -repeat        the keys repeat while held",
+    "  -noclick       no key click",
+    "  -NOKB          no external PC keyboard behind the keyboard",
+    "  -MODEKEY       the mode key on",
+    "  --help, -?, /? this text",
+    "Exit status with -PROGRAM=: 0 Program OK; 1 FILE cannot be read or is no code",
+    "file of this build; 2 a part of the layout did not reach the keyboard.",
+};
+
+void SHOW_USAGE(void) {
+    UINT16 I;
+    DOS_PUTS(KBCFG->TITLE);
+    DOS_PUTS("\n");
+    for (I = 0; I < sizeof USAGE / sizeof USAGE[0]; I++) {
+        DOS_PUTS(USAGE[I]);
+        DOS_PUTS("\n");
+    }
+    DOS_PUTS("Without -PROGRAM= the editor starts with the code file ");
+    DOS_PUTS(KBCFG->DEFFILE);
+    DOS_PUTS(" (F1 there\nlists its keys); it ends with exit status 3 when there is no graphics screen.\n");
 }
 
 void INIT_PROGRAM(const KBCONFIG *CFG) {
@@ -72,6 +100,10 @@ void INIT_PROGRAM(const KBCONFIG *CFG) {
 
 INT16 MAIN(INT16 ARGC, char **ARGV) {
     INT16 BATCH = READ_OPTIONS(ARGC, ARGV);
+    if (BATCH == OPTIONS_HELP) {
+        SHOW_USAGE();
+        return EXIT_USAGE_SHOWN;
+    }
     if (BATCH >= 0) return BATCH_MAIN(ARGV[BATCH] + OPT_PROGRAM_LEN);
     return INTERACTIVE_MAIN();
 }

@@ -9,6 +9,9 @@
 #define EXIT_NO_FILE 1      /* the code file could not be read, or is no code file of this build */
 #define EXIT_KEY_FAILED 2   /* a part of the run failed (its line, then "Error code") */
 
+/* Exit status after the usage (--help, -?, /?). */
+#define EXIT_USAGE_SHOWN 0
+
 /* Exit status of the editor's road. */
 #define EXIT_NO_GRAPHICS 3  /* no graphics screen could be started */
 
@@ -19,7 +22,8 @@
 void INIT_PROGRAM(const KBCONFIG *CFG);
 
 /* Reads the options into the layout model, then takes the batch road (with
- * -PROGRAM=) or the editor's. The exit status. */
+ * -PROGRAM=) or the editor's, or shows the usage and ends (EXIT_USAGE_SHOWN) without
+ * either. The exit status. */
 INT16 MAIN(INT16 ARGC, char **ARGV);
 
 /* The option loop: KBTYPE_STR "US", then every argument in order (the program's
@@ -33,9 +37,17 @@ INT16 MAIN(INT16 ARGC, char **ARGV);
  *   -modekey       MODEKEY = 1
  *   -delay=N       KDELAY = N (DELAY_VALUE)
  *   -program=FILE  the batch road with FILE; later arguments are not read
+ *   --help, -?, /? the usage instead of either road (--HELP too); it ends the loop
+ *                  as -program= does, so after -program= it is not read
  *
- * The index of the -PROGRAM= argument, which ends the loop, or -1. */
+ * The index of the -PROGRAM= argument, which ends the loop, or -1; OPTIONS_HELP
+ * for the usage. */
+#define OPTIONS_HELP (-2)
 INT16 READ_OPTIONS(INT16 ARGC, char **ARGV);
+
+/* The usage on standard output: the build's title, the options one a line, what the
+ * two roads end with. */
+void SHOW_USAGE(void);
 
 /* The road without -PROGRAM=: the editor. The exit status: EXIT_NO_GRAPHICS after its
  * messages when no graphics screen starts, else 0. A FILENAME at start that is a file

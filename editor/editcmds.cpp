@@ -7,6 +7,7 @@
 #include "editor/input.h"
 #include "editor/keystring.h"
 #include "editor/menus.h"
+#include "model/history.h"
 #include "model/layout.h"
 #include "platform/gfx/gfx.h"
 #include "screen/draw.h"
@@ -129,11 +130,14 @@ void DO_REDEFINE(INT16 JOB) {
     while ((K = CHOOSE_KEY()) >= 0) {
         PRINTG(0, UPPER_LINE, "Press one key , for key number %d    ", PROMPT_COLOR, (int)(K + 1));
         CAPTURE_KEY(JOB);
+        HISTORY_NOTE_KEY(JOB == CAPTURE_SINGLE ? EDIT_CODE : EDIT_FUNCTION, K,
+                         IS_KEYSTR_KEY(K) ? (INT16)(KEYATRI[K] - 1) : -1);
         COPY_TEXT(SYMBL[K], SYMBOL_SIZE, SYMBOL, SYMBOL_TEXT);
         if (IS_KEYSTR_KEY(K)) KEYSTR[KEYATRI[K] - 1][KEYSTR_INUSE] = 0;
         FKYCODE[K] = (UINT8)KEYCODE;
         KEYATRI[K] = (UINT8)ATRI;
         HAS_EDIT = 1;
+        HISTORY_KEEP();
         REDRAW_KEY(K);
     }
 }
@@ -149,10 +153,12 @@ void DO_LOCK_REDEFINE(void) {
         COLORIMAGE(LOCK_CELL_X((INT16)(P - 1)), LOCK_CELL_Y((INT16)(P - 1)), INVERT);
         CHGCOLOR(PLAIN);
         CAPTURE_KEY(CAPTURE_COMBINATION);
+        HISTORY_NOTE_LOCK(EDIT_LOCK, (INT16)(P - 1));
         COPY_TEXT(LSYMBOL[P - 1], SYMBOL_SIZE, SYMBOL, SYMBOL_TEXT);
         LKYCODE[P - 1] = (UINT8)KEYCODE;
         LKEYATRI[P - 1] = (UINT8)ATRI;
         HAS_EDIT = 1;
+        HISTORY_KEEP();
         STATUS_CLEAR();
         REDRAW_LOCK((INT16)(P - 1));
     }
@@ -163,6 +169,7 @@ void DO_STRING_DEFINE(void) {
     while ((K = CHOOSE_KEY()) >= 0) {
         CURKEYSTR = K;
         PRINTG(0, UPPER_LINE, "Input Key String :  ", PROMPT_COLOR);
+        HISTORY_NOTE_KEY(EDIT_STRING, K, K); /* the field writes slot K itself */
         N = GGETSALL(STRING_FIELD_X, UPPER_LINE, BBB, KS_MAXCODES, KREALSTR[K], KEYSTR[K]);
         if (N < 0) return;
         STATUS_CLEAR();
@@ -172,6 +179,7 @@ void DO_STRING_DEFINE(void) {
         KEYSTR[K][N] = 0;
         KEYSTR[K][KEYSTR_INUSE] = 1;
         HAS_EDIT = 1;
+        HISTORY_KEEP();
         REDRAW_KEY(K);
         KEEP_CURSOR_CELL();
         INC_CURRENT();
@@ -188,13 +196,40 @@ void DO_NULL_DEFINE(void) {
         COLORIMAGE(KEY_CELL_X(K), KEY_CELL_Y(K), INVERT);
         CHGCOLOR(PLAIN);
         GFX_RECTANGLE(KEY_CELL_X(K), KEY_CELL_Y(K), (INT16)(KEY_CELL_X(K) + XOFF), (INT16)(KEY_CELL_Y(K) + YOFF));
+        HISTORY_NOTE_KEY(EDIT_NULL, K, -1);
         COPY_TEXT(SYMBL[K], SYMBOL_SIZE, NULL_SYMBOL, (INT16)sizeof NULL_SYMBOL);
         FKYCODE[K] = 0;
         KEYATRI[K] = NULLKEY_ATRI;
         HAS_EDIT = 1;
+        HISTORY_KEEP();
         REDRAW_KEY(K);
         KEEP_CURSOR_CELL();
     }
+}
+
+/* ---- taking a change back ------------------------------------------------------------ */
+
+void DO_UNDO(void) {
+    const HISTREC *R = HISTORY_TAKE_BACK();
+    char NAME[EDITI_SIZE];
+    INT16 N;
+    GFX_SETCOLOR(15);
+    if (R) {
+        if (R->LOCK) REDRAW_LOCK(R->INDEX);
+        else REDRAW_KEY(R->INDEX);
+        /* The command's name: its Edit menu item without the shortcut and blanks. */
+        COPY_TEXT(NAME, EDITI_SIZE, EDITI[R->WHAT >= 1 && R->WHAT <= EDITI_ITEMS ? R->WHAT - 1 : EDITI_ITEMS],
+                  EDITI_SIZE);
+        N = (INT16)strlen(NAME);
+        N = N > SHORTCUT_CELLS ? (INT16)(N - SHORTCUT_CELLS) : 0;
+        while (N > 0 && NAME[N - 1] == ' ') N--;
+        NAME[N] = 0;
+    }
+    CHGCOLOR(PLAIN);
+    BLANK(0, LOWER_LINE, LINE_CELLS);
+    if (!R) PRINTG(0, LOWER_LINE, "Nothing to undo", PROMPT_COLOR);
+    else if (R->LOCK) PRINTG(0, LOWER_LINE, "Undone : %s of key lock position %d", PROMPT_COLOR, NAME, (int)(R->INDEX + 1));
+    else PRINTG(0, LOWER_LINE, "Undone : %s of key number %d", PROMPT_COLOR, NAME, (int)(R->INDEX + 1));
 }
 
 /* ---- the frame ---------------------------------------------------------------------------- */

@@ -56,4 +56,10 @@ void DO_LOCK_REDEFINE(void);
 void DO_STRING_DEFINE(void);
 void DO_NULL_DEFINE(void);
 
+/* ALT-Z: the last change the commands above made to the layout taken back
+ * (model/history.h), its cell drawn again as the command draws it, and on the lower
+ * status line "Undone : COMMAND of key number N" (or "of key lock position N"), or
+ * "Nothing to undo". */
+void DO_UNDO(void);
+
 #endif

@@ -2,6 +2,7 @@
 #include "editor/menus.h"
 
 #include "editor/grid.h"
+#include "editor/help.h"
 #include "link/kbdcmds.h"
 #include "model/layout.h"
 #include "platform/gfx/gfx.h"
@@ -198,6 +199,7 @@ static INT16 SHORTCUT(UINT16 KEY) {
     case KEY_ALT_T: return 'T';
     case KEY_ALT_U: return 'U';
     case KEY_ALT_Y: return 'Y';
+    case KEY_ALT_Z: return 'Z';
     default: return 0;
     }
 }
@@ -337,7 +339,12 @@ INT16 SELECT_WHICH(void) {
     COLORIMAGE(LASTX, LASTY, INVERT);
     for (;;) {
         UINT16 KEY = WAIT_KEY();
-        INT16 MENU_MODE = IN_SELECT_KEY == 0 && (INFILEBLOCK || INEDITBLOCK);
+        INT16 MENU_MODE;
+        if (KEY == KEY_F1) {
+            HELP_SCREEN();
+            continue;
+        }
+        MENU_MODE = IN_SELECT_KEY == 0 && (INFILEBLOCK || INEDITBLOCK);
         if (MENU_MODE ? MENU_KEY(KEY, &RESULT) : GRID_KEY(KEY, &RESULT)) return RESULT;
     }
 }

@@ -28,6 +28,8 @@ extern char EDITI[EDITI_ITEMS + 1][EDITI_SIZE];
 #define KEY_ALT_U 0x1600
 #define KEY_ALT_X 0x2D00
 #define KEY_ALT_Y 0x1500
+#define KEY_ALT_Z 0x2C00  /* undo */
+#define KEY_F1 0x3B00     /* the help screen */
 #define KEY_HOME 0x4700
 #define KEY_UP 0x4800
 #define KEY_LEFT 0x4B00
@@ -74,7 +76,8 @@ void INC_CURRENT(void);
 void ST_MOUSE(void);
 /* Waits for the user's keys (BIOS extended read) until one ends the choice: the item
  * number for Enter in menu mode (a menu open, no key being chosen), SELECT_ENTER or
- * SELECT_ESC in grid mode, or a shortcut's letter ('X' for ALT-X). */
+ * SELECT_ESC in grid mode, or a shortcut's letter ('X' for ALT-X, 'Z' for ALT-Z, the
+ * undo). F1 shows the help screen in every mode and goes on waiting as before. */
 INT16 SELECT_WHICH(void);
 
 /* The menus and the cursor as at program start: key number 1, nothing open. */

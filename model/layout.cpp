@@ -2,6 +2,8 @@
  * lookup and the active configuration. */
 #include "model/layout.h"
 
+#include "model/history.h"
+
 const KBCONFIG *KBCFG = 0;
 
 char SYMBL[MAXKEYS][SYMBOL_SIZE];
@@ -80,6 +82,7 @@ void INIT_LAYOUT(void) {
     memset(KBTYPE_STR, 0, sizeof KBTYPE_STR);
     HAS_EDIT = 0;
     NOW_TEXT = 0;
+    HISTORY_CLEAR();
 }
 
 void USE_CONFIG(const KBCONFIG *CFG) {

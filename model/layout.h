@@ -49,7 +49,8 @@ extern INT16 EXTKB;   /* initially 1 */
 extern INT16 MODEKEY; /* initially 0 */
 extern INT16 KDELAY;  /* initially 1 */
 
-extern char FILENAME[80];
+extern char FILENAME[80];        /* the code file: the build's DEFFILE at start */
+#define LISTING_FILE "aaa"       /* the layout listing, in the current directory */
 extern char KBTYPE_STR[100];
 extern INT16 HAS_EDIT;
 extern INT16 NOW_TEXT;
@@ -63,7 +64,8 @@ INT16 K120KNO(INT16 WHICH);
 INT16 K78KNO(INT16 WHICH);
 
 /* Every array, option and field of this header to its program-start value for the
- * active configuration (KBTYPE_STR stays empty: MAIN sets it to "US"). */
+ * active configuration (KBTYPE_STR stays empty: MAIN sets it to "US"); no changes in
+ * the history (model/history.h). */
 void INIT_LAYOUT(void);
 
 /* Text S (at most SSIZE bytes read, up to its zero byte) into the DSIZE-byte field D:

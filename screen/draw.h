@@ -25,6 +25,7 @@ extern INT16 Y1;             /* 0 at program start, 106 once the editor starts *
 #define PLAIN 0x1F           /* the plain block colour: white on the blue background */
 #define INVERT 0xF0          /* the highlight of a cell */
 #define PROMPT_COLOR 7       /* PRINTG's light-grey bar of prompts and status texts */
+extern INT16 BLOCK_COLOR;    /* the colour byte CHGCOLOR set last */
 
 /* Grid geometry (set once by the editor's start-up). */
 extern INT16 X1, X2, Y2, XOFF, YOFF, XMAX, YMAX;

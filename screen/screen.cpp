@@ -10,12 +10,14 @@ int GRAPHDEVICE = GFX_DETECT;
 int GRAPHMODE = 0;
 INT16 CBL = 0;
 INT16 X1 = 0, X2 = 0, Y2 = 0, XOFF = 0, YOFF = 0, XMAX = 0, YMAX = 0;
+INT16 BLOCK_COLOR = PLAIN;
 
 void INIT_SCREEN(void) {
     GRAPHDEVICE = GFX_DETECT;
     GRAPHMODE = 0;
     CBL = 0;
     X1 = X2 = Y2 = XOFF = YOFF = XMAX = YMAX = 0;
+    BLOCK_COLOR = PLAIN;
     Y1 = 0;
     GEOM = 0;
     REALSTR[0] = 0;
@@ -49,6 +51,7 @@ INT16 ON_HERCULES(void) { return GRAPHDEVICE == HERCMONO; }
  * bits 4..7) on every plane enabled by Enable Set/Reset (all of them when bits
  * 0..3 are 0, none when they are 15) for whatever the processor writes. */
 void CHGCOLOR(INT16 COLOR) {
+    BLOCK_COLOR = COLOR;
     if (ON_HERCULES()) {
         GFX_SETCOLOR(15);
         GFX_SETBKCOLOR(0);

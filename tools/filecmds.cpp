@@ -6,6 +6,7 @@
 #include "editor/input.h"
 #include "editor/menus.h"
 #include "model/codefile.h"
+#include "model/history.h"
 #include "model/layout.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pc.h"
@@ -96,6 +97,7 @@ void DO_OPEN(void) {
         } else {
             COPY_TEXT(FILENAME, (INT16)sizeof FILENAME, BBB, (INT16)sizeof BBB);
             HAS_EDIT = 0;
+            HISTORY_CLEAR(); /* the changes were to the layout that is gone */
             REDRAW(); /* the cursor's saved cell is taken afresh too */
         }
     }
@@ -109,7 +111,10 @@ INT16 DO_SAVE(void) {
     if (RESULT != 0) SHOW_FAILURE(SAVE_FAILED, FILENAME);
     else PAUSE_MS(MESSAGE_MS);
     CLEAR_STATUS();
-    if (RESULT == 0) HAS_EDIT = 0;
+    if (RESULT == 0) {
+        HAS_EDIT = 0;
+        HISTORY_SAVED();
+    }
     return RESULT == 0 ? 0 : -1;
 }
 
@@ -118,6 +123,7 @@ void DO_SAVEAS(void) {
         if (WRITE_KEY(BBB) == 0) {
             COPY_TEXT(FILENAME, (INT16)sizeof FILENAME, BBB, (INT16)sizeof BBB);
             HAS_EDIT = 0;
+            HISTORY_SAVED();
         } else {
             SHOW_FAILURE(SAVE_FAILED, BBB);
         }

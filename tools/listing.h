@@ -3,9 +3,7 @@
 #ifndef TOOLS_LISTING_H
 #define TOOLS_LISTING_H
 
-#include "platform/clib.h"
-
-#define LISTING_FILE "aaa"
+#include "model/layout.h" /* LISTING_FILE */
 #define LISTING_LINE 120
 
 /* Frame characters of code page 437, one byte used each. */

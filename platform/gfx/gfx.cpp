@@ -16,6 +16,8 @@ static INT16 RESULT = GFX_OK;
 static INT16 COLOR = 0;
 static INT16 BKCOLOR = 0;
 static INT16 WRITEMODE = GFX_COPY;
+static UINT16 SPARE = 0;      /* display bytes per plane beyond the picture */
+static INT16 KEPT_COLUMN = 0, KEPT_COLUMNS = 0, KEPT_TOP = 0, KEPT_ROWS = 0; /* the area kept */
 
 #define HERC_POLLS 0x8000 /* reads of the status port while waiting for a retrace edge */
 
@@ -66,6 +68,18 @@ static INT16 DETECT(void) {
     BIOS_VIDEO(&R);
     if ((R.BX & 0xFF) != VIDEO_EGA_INFO && (R.BX >> 8) == 0) return GFX_EGA;
     return DETECT_MONO();
+}
+
+/* Display memory per plane of an EGA, from its BIOS (64 KiB per 256 KiB card; a
+ * BIOS that does not answer counts as the smallest card). */
+static INT32 EGA_PLANE_BYTES(void) {
+    PCREGS R;
+    memset(&R, 0, sizeof R);
+    R.AX = (UINT16)(VIDEO_ALT_SELECT << 8);
+    R.BX = VIDEO_EGA_INFO;
+    BIOS_VIDEO(&R);
+    if ((R.BX & 0xFF) == VIDEO_EGA_INFO) return 0x4000;
+    return (INT32)0x4000 * ((R.BX & 3) + 1);
 }
 
 /* ---- the font -------------------------------------------------------------- */
@@ -124,6 +138,11 @@ void GFX_INIT(INT16 *DRIVER, INT16 *MODE) {
         GFX_PLANES = VGA_PLANES;
         R = PLANAR_START(*MODE);
         COLOR = 15;
+        {
+            INT32 PLANE = WANT == GFX_VGA ? (INT32)0x10000 : EGA_PLANE_BYTES();
+            INT32 SHOWN = (INT32)GFX_HEIGHT * VGA_BYTES_PER_ROW;
+            SPARE = PLANE > SHOWN ? (UINT16)(PLANE - SHOWN) : 0;
+        }
         break;
     case GFX_HERCMONO:
         if (*MODE != GFX_HERCMONOHI) { RESULT = GFX_INVALID_MODE; return; }
@@ -133,6 +152,7 @@ void GFX_INIT(INT16 *DRIVER, INT16 *MODE) {
         GFX_PLANES = 1;
         R = HERC_START();
         COLOR = 1;
+        SPARE = HERC_PAGE_SIZE; /* page 1 */
         break;
     default:
         RESULT = GFX_INVALID_DRIVER;
@@ -144,6 +164,7 @@ void GFX_INIT(INT16 *DRIVER, INT16 *MODE) {
     }
     *DRIVER = WANT;
     GFX_ADAPTER = WANT;
+    KEPT_ROWS = 0;
     BKCOLOR = 0;
     WRITEMODE = GFX_COPY;
     LOAD_FONT();
@@ -193,6 +214,8 @@ void GFX_SETBKCOLOR(INT16 C) {
 INT16 GFX_GETBKCOLOR(void) { return BKCOLOR; }
 
 void GFX_SETWRITEMODE(INT16 MODE) { WRITEMODE = MODE == GFX_XOR ? GFX_XOR : GFX_COPY; }
+
+INT16 GFX_GETWRITEMODE(void) { return WRITEMODE; }
 
 void GFX_CLEARDEVICE(void) {
     if (GFX_ADAPTER == GFX_HERCMONO) HERC_CLEAR();
@@ -422,4 +445,53 @@ void GFX_PUTIMAGE(INT16 LEFT, INT16 TOP, const UINT8 *BUF, INT16 OP) {
         }
     }
     if (GFX_ADAPTER != GFX_HERCMONO) PLANAR_IMAGE_END();
+}
+
+/* ---- an area kept beyond the picture ------------------------------------------ */
+/* The spare memory holds the area's bytes row by row from its first byte on: on
+ * EGA/VGA the offsets after the picture, on Hercules page 1 (B000:8000). */
+
+UINT16 GFX_SPAREBYTES(void) { return GFX_ADAPTER == 0 ? 0 : SPARE; }
+
+/* Every byte of the kept area from the screen into the spare memory, or BACK. */
+static void COPY_AREA(INT16 BACK) {
+    UINT16 SEG = DISPLAY_SEG();
+    UINT16 AT = GFX_ADAPTER == GFX_HERCMONO ? HERC_PAGE_SIZE : (UINT16)(GFX_HEIGHT * VGA_BYTES_PER_ROW);
+    INT16 R, C;
+    if (GFX_ADAPTER != GFX_HERCMONO) PLANAR_LATCH_COPY();
+    for (R = 0; R < KEPT_ROWS; R++)
+        for (C = 0; C < KEPT_COLUMNS; C++, AT++) {
+            UINT16 SHOWN = DISPLAY_OFFSET((INT16)(KEPT_COLUMN + C), (INT16)(KEPT_TOP + R));
+            /* On EGA/VGA the read loads the latches and the write stores them: the
+             * byte the CPU writes does not count. */
+            if (BACK) POKEB(SEG, SHOWN, PEEKB(SEG, AT));
+            else POKEB(SEG, AT, PEEKB(SEG, SHOWN));
+        }
+    if (GFX_ADAPTER != GFX_HERCMONO) PLANAR_IMAGE_END();
+}
+
+INT16 GFX_KEEPAREA(INT16 LEFT, INT16 TOP, INT16 RIGHT, INT16 BOTTOM) {
+    INT32 BYTES;
+    KEPT_ROWS = 0;
+    if (GFX_ADAPTER == 0) return -1;
+    if (LEFT < 0) LEFT = 0;
+    if (TOP < 0) TOP = 0;
+    if (RIGHT >= GFX_WIDTH) RIGHT = (INT16)(GFX_WIDTH - 1);
+    if (BOTTOM >= GFX_HEIGHT) BOTTOM = (INT16)(GFX_HEIGHT - 1);
+    if (LEFT > RIGHT || TOP > BOTTOM) return 0;
+    BYTES = (INT32)((RIGHT >> 3) - (LEFT >> 3) + 1) * (BOTTOM - TOP + 1);
+    if (BYTES > (INT32)SPARE) {
+        RESULT = GFX_BUFFER_SMALL;
+        return -1;
+    }
+    KEPT_COLUMN = (INT16)(LEFT >> 3);
+    KEPT_COLUMNS = (INT16)((RIGHT >> 3) - KEPT_COLUMN + 1);
+    KEPT_TOP = TOP;
+    KEPT_ROWS = (INT16)(BOTTOM - TOP + 1);
+    COPY_AREA(0);
+    return 0;
+}
+
+void GFX_PUTBACKAREA(void) {
+    if (GFX_ADAPTER != 0 && KEPT_ROWS > 0) COPY_AREA(1);
 }

@@ -66,6 +66,7 @@ INT16 GFX_GETCOLOR(void);
 void GFX_SETBKCOLOR(INT16 COLOR);      /* background: reprograms palette entry 0 */
 INT16 GFX_GETBKCOLOR(void);
 void GFX_SETWRITEMODE(INT16 MODE);     /* GFX_COPY or GFX_XOR, for lines and rectangles */
+INT16 GFX_GETWRITEMODE(void);
 
 void GFX_LINE(INT16 X1, INT16 Y1, INT16 X2, INT16 Y2);
 void GFX_RECTANGLE(INT16 LEFT, INT16 TOP, INT16 RIGHT, INT16 BOTTOM);
@@ -78,5 +79,18 @@ void GFX_CLEARDEVICE(void);            /* every pixel to 0, the background */
 UINT16 GFX_IMAGESIZE(INT16 LEFT, INT16 TOP, INT16 RIGHT, INT16 BOTTOM);
 void GFX_GETIMAGE(INT16 LEFT, INT16 TOP, INT16 RIGHT, INT16 BOTTOM, UINT8 *BUF, UINT16 SIZE);
 void GFX_PUTIMAGE(INT16 LEFT, INT16 TOP, const UINT8 *BUF, INT16 OP);
+
+/* An area of the screen kept in the adapter's own memory, beyond the picture it
+ * shows, and put back later pixel for pixel; no buffer of the caller's. EGA/VGA: the
+ * bytes of each plane after the screen's (VGA 640 x 480: 27136 of its 65536), copied
+ * through the latches, all four planes with one read and one write. Hercules:
+ * display page 1, which the library maps in graphics mode. The area is whole display bytes:
+ * LEFT and RIGHT widen to the bytes that hold them; it is clipped to the screen.
+ * GFX_KEEPAREA: 0, or -1 (GFX_BUFFER_SMALL, nothing kept) when the area has more
+ * bytes than GFX_SPAREBYTES. GFX_PUTBACKAREA: the area kept last, back in its place
+ * (nothing when none is kept). The spare memory holds one area at a time. */
+UINT16 GFX_SPAREBYTES(void);           /* bytes per plane beyond the picture; 0 when not started */
+INT16 GFX_KEEPAREA(INT16 LEFT, INT16 TOP, INT16 RIGHT, INT16 BOTTOM);
+void GFX_PUTBACKAREA(void);
 
 #endif

@@ -30,6 +30,7 @@ void PLANAR_READ_PLANE(INT16 PLANE);      /* read mode 0 from PLANE */
 void PLANAR_WRITE_PLANE(INT16 PLANE, INT16 OP); /* CPU writes to PLANE only, OP of images */
 void PLANAR_WRITE_BYTE(UINT16 OFF, UINT8 VALUE, UINT8 MASK);
 void PLANAR_IMAGE_END(void);
+void PLANAR_LATCH_COPY(void);             /* write mode 1, all planes: each write stores the latches */
 
 void HERC_BEGIN(INT16 COLOR, INT16 OP);
 void HERC_HLINE(INT16 X1, INT16 X2, INT16 Y);

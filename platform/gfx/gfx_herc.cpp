@@ -33,8 +33,11 @@ void HERC_CLEAR(void) {
     for (OFF = 0; OFF < HERC_PAGE_SIZE; OFF = (UINT16)(OFF + 2)) POKEW(HERC_SEG, OFF, 0);
 }
 
+/* Graphics with page 1 mapped at B8000..BFFFF (the card's "full" configuration),
+ * set before the mode: page 1 is where areas are kept beyond the picture. (DOSBox
+ * maps page 1 only when the switch allows it as the graphics mode is entered.) */
 INT16 HERC_START(void) {
-    OUTPORTB(HERC_CONFIG, CONFIG_ALLOW_GRAPHICS);
+    OUTPORTB(HERC_CONFIG, CONFIG_ALLOW_GRAPHICS | CONFIG_ALLOW_PAGE1);
     OUTPORTB(MDA_MODE_CONTROL, MODE_GRAPHICS); /* display off while switching */
     PROGRAM_CRTC(GRAPHICS_CRTC);
     HERC_CLEAR();

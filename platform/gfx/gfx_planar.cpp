@@ -138,3 +138,11 @@ void PLANAR_WRITE_BYTE(UINT16 OFF, UINT8 VALUE, UINT8 MASK) {
 }
 
 void PLANAR_IMAGE_END(void) { NEUTRAL(); }
+
+/* Write mode 1 ignores the CPU byte, Set/Reset and the bit mask: a write stores the
+ * four latches that the last read loaded, so one read and one write move a byte of
+ * every plane. */
+void PLANAR_LATCH_COPY(void) {
+    GC(GC_MODE, 1);
+    SEQ(SEQ_MAP_MASK, 0x0F);
+}

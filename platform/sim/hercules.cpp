@@ -12,6 +12,7 @@ namespace sim {
 namespace {
 
 constexpr uint32_t PAGE0_FIRST = 0xB0000, PAGE0_LAST = 0xB7FFF;
+constexpr uint32_t PAGE1_FIRST = 0xB8000, PAGE1_LAST = 0xBFFFF;
 constexpr uint64_t FRAME_NS = 1000000000ull / 50;   // about 50 Hz in graphics mode
 constexpr uint64_t VRETRACE_NS = 1300 * US;
 constexpr uint64_t LINE_NS = 54250;                 // 18.43 kHz
@@ -22,7 +23,7 @@ constexpr uint8_t LIT[3] = {0xFF, 0xFF, 0xFF};      // a lit pixel, white on bla
 
 struct Card {
     Mono kind = Mono::Absent;
-    std::vector<uint8_t> memory = std::vector<uint8_t>(HERC_PAGE_SIZE);
+    std::vector<uint8_t> memory = std::vector<uint8_t>(2 * HERC_PAGE_SIZE); // pages 0 and 1
     std::array<uint8_t, CRTC_REGISTERS> crtc{};
     uint8_t crtc_index = 0;
     uint8_t mode = 0;
@@ -87,11 +88,25 @@ void memory_write(uint32_t addr, uint8_t v) {
     c.memory[addr - PAGE0_FIRST] = v;
 }
 
+// Page 1 answers only while the configuration switch maps it (a Hercules card with
+// bit 1 set); otherwise nothing is there: reads float high, writes go nowhere.
+bool page1_mapped() {
+    Card &c = C();
+    return c.kind == Mono::Hercules && (c.config & CONFIG_ALLOW_PAGE1);
+}
+
+uint8_t page1_read(uint32_t addr) { return page1_mapped() ? memory_read(addr) : 0xFF; }
+
+void page1_write(uint32_t addr, uint8_t v) {
+    if (page1_mapped()) memory_write(addr, v);
+}
+
 } // namespace
 
 void hercules_install() {
     map_ports(MDA_CRTC_INDEX, HERC_CONFIG, {port_read, port_write});
     map_memory(PAGE0_FIRST, PAGE0_LAST, {memory_read, memory_write});
+    map_memory(PAGE1_FIRST, PAGE1_LAST, {page1_read, page1_write});
 }
 
 void hercules_reset(Mono kind) {

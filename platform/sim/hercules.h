@@ -1,7 +1,9 @@
 // The simulated monochrome adapter: a Hercules graphics card, or (without its
 // graphics) a plain monochrome display adapter. The 6845 CRT controller, the mode
-// control register, the configuration switch, the status port with its retrace bits
-// and display page 0 at B0000..B7FFF. Registers are in platform/gfx/adapters.h.
+// control register, the configuration switch, the status port with its retrace bits,
+// display page 0 at B0000..B7FFF and page 1 at B8000..BFFFF (there only while the
+// configuration switch maps it; the picture shown is page 0's).
+// Registers are in platform/gfx/adapters.h.
 #pragma once
 
 #include <cstdint>

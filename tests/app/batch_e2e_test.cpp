@@ -127,4 +127,42 @@ TEST_F(Batch, MissingFileExitsWithStatus1) {
     EXPECT_EQ(r.out, "File  not found in program procedure\n");
 }
 
+
+// ---- the usage -------------------------------------------------------------------------
+
+// Each form prints the same usage and ends with status 0, without the editor (which
+// would wait for keys on the display) and with nothing sent to the keyboard; a form
+// after -PROGRAM= is not read.
+TEST_F(Batch, EachUsageFormPrintsTheUsageAndEndsWithStatus0) {
+    std::string usage;
+    for (const char *args : {"--help", "--HELP", "'-?'", "'/?'", "-repeat --help -PROGRAM=k128.cod"}) {
+        SCOPED_TRACE(args);
+        Result r = kbprog("KBPROG_SIM_DISPLAY=vga", args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.log, "") << "the keyboard was used";
+        if (usage.empty()) usage = r.out;
+        EXPECT_EQ(r.out, usage);
+    }
+    EXPECT_EQ(usage.substr(0, usage.find('\n')), "128 Tavrello , Version 5.10C");
+    for (const char *option : {"-PROGRAM=FILE", "-extkb=NAME", "-delay=N", "-repeat", "-noclick", "-NOKB", "-MODEKEY"})
+        EXPECT_EQ(lines_starting(usage, std::string("  ") + option + " "), 1) << option;
+    EXPECT_NE(usage.find("Exit status with -PROGRAM=: 0 Program OK; 1 FILE cannot be read or is no code\n"
+                         "file of this build; 2 a part of the layout did not reach the keyboard.\n"),
+              std::string::npos)
+        << usage;
+    EXPECT_NE(usage.find("exit status 3 when there is no graphics screen"), std::string::npos) << usage;
+    EXPECT_NE(usage.find("the code file k128.cod"), std::string::npos) << usage;
+    size_t longest = 0, at = 0;
+    while (at < usage.size()) {
+        size_t end = usage.find('\n', at);
+        longest = std::max(longest, end - at);
+        at = end + 1;
+    }
+    EXPECT_LE(longest, 79u) << "a line wider than the DOS screen";
+
+    Result batch = kbprog("", "-PROGRAM=k128.cod --help");
+    EXPECT_EQ(batch.status, 0);
+    EXPECT_NE(batch.out.find("Program OK      "), std::string::npos) << batch.out;
+}
+
 } // namespace

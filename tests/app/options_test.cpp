@@ -98,6 +98,21 @@ TEST(ReadOptions, TheBatchArgumentEndsTheLoop) {
     EXPECT_EQ(run(READ_OPTIONS, {"-Program=x"}), -1);
 }
 
+// The usage forms end the loop as the batch argument does: before it they win, after
+// it they are not read; anything near them is an unknown argument.
+TEST(ReadOptions, TheUsageFormsEndTheLoop) {
+    for (const char *form : {"--help", "--HELP", "-?", "/?"}) {
+        SCOPED_TRACE(form);
+        EXPECT_EQ(run(READ_OPTIONS, {form}), OPTIONS_HELP);
+        EXPECT_EQ(run(READ_OPTIONS, {"-repeat", form, "-PROGRAM=x"}), OPTIONS_HELP);
+        EXPECT_EQ(run(READ_OPTIONS, {"-PROGRAM=x", form}), 1);
+    }
+    for (const char *near : {"--Help", "-help", "help", "/h", "-h", "?", "--help=1"}) {
+        SCOPED_TRACE(near);
+        EXPECT_EQ(run(READ_OPTIONS, {near}), -1);
+    }
+}
+
 using BatchRoad = KeyboardTest;
 
 TEST_F(BatchRoad, ArgumentsAfterTheBatchOptionAreNotRead) {

@@ -11,7 +11,8 @@
 #       the bytes the emulated keyboard received, read from DOSBox's log, equal those
 #       the host build HOSTPROGRAM sends to its simulated keyboard answering 0xFA to
 #       every byte; the text output shows "Program OK      "; a missing code file
-#       gives the not-found message and a short one its own, and neither sends anything.
+#       gives the not-found message and a short one its own, and neither sends anything;
+#       /? prints the host build's usage, ends with status 0 and sends nothing.
 #   dosbox-test.sh session DOSDIR PROGRAM HOSTPROGRAM KBTOOL CONFIG MACHINE SCRIPT TOOLDIR
 #       An editor session: the input script SCRIPT (the simulated PC's, as the e2e
 #       tests use) played into PROGRAM.EXE in a DOSBox window (Xvfb, xdotool) and
@@ -105,6 +106,7 @@ batch)
   commands+=("$prog -PROGRAM=NONE.COD > MISSING.TXT")
   head -c 100 "$work/c/$code" >"$work/c/SHORT.COD"
   commands+=("$prog -PROGRAM=SHORT.COD > SHORT.TXT")
+  commands+=("$prog /? > USAGE.TXT" "IF ERRORLEVEL 1 ECHO failed > USAGEST.TXT")
   bash "$run" --debug "$work/dosbox.log" --timeout 180 "$work/c" "${commands[@]}" \
     || fail "DOSBox did not finish (status $?)"
 
@@ -152,6 +154,12 @@ batch)
     || fail "short code file: wrote $short"
   [ ! -s "$work/dos$((${#runs[@]} + 1)).txt" ] || fail "short code file: bytes were sent to the keyboard"
   echo "$prog -PROGRAM=SHORT.COD: refused as no code file, nothing sent"
+  # The usage: the host build's text, lines ending in CR LF; status 0, nothing sent.
+  (cd "$work/host" && timeout 60 "$host" '/?' | sed -e 's/$/\r/' >"$work/usage.txt")
+  cmp -s "$work/usage.txt" "$work/c/USAGE.TXT" || { diff "$work/usage.txt" "$work/c/USAGE.TXT" | head; fail "$prog /?: another usage than the host build's"; }
+  [ ! -s "$work/c/USAGEST.TXT" ] || fail "$prog /?: exit status not 0"
+  [ ! -s "$work/dos$((${#runs[@]} + 2)).txt" ] || fail "$prog /?: bytes were sent to the keyboard"
+  echo "$prog /?: the usage, status 0, nothing sent"
   ;;
 
 gfx)

@@ -139,6 +139,24 @@ TEST_F(Session, GridCursorHomeEndArrowsAndEdges) {
     EXPECT_TRUE(same_screen("last-row-end", "end"));
 }
 
+// ---- the help screen ---------------------------------------------------------------------
+
+TEST_F(Session, HelpOpensWithF1AndAnyKeyPutsTheScreenBack) {
+    for (const char *display : {"vga", "hercules"}) {
+        SCOPED_TRACE(display);
+        Outcome r = run_session("kbprog128c", "help", display);
+        EXPECT_EQ(r.status, 0);
+        std::string on = std::string(display) == "vga" ? "" : "hercules-";
+        EXPECT_TRUE(matches_golden("e2e-help-" + on + "help", snap("help")));
+        EXPECT_TRUE(matches_golden("e2e-help-" + on + "menu-help", snap("menu-help")));
+        EXPECT_TRUE(same_screen("grid-again", "grid"));
+        EXPECT_TRUE(same_screen("menu-again", "menu"));
+        EXPECT_TRUE(same_screen("string-again", "string")); // and ALT-X only closed the help
+        EXPECT_FALSE(same_screen("menu-help", "menu"));
+        fs::remove_all("snaps");
+    }
+}
+
 // ---- file commands ---------------------------------------------------------------------
 
 TEST_F(Session, OpenAnExistingFileThenAMissingName) {

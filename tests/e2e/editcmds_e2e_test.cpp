@@ -61,6 +61,7 @@ std::string snap_text(const sim::Screen &s, int x, int y, int count) {
 }
 
 std::string upper_line(const std::string &snapshot) { return snap_text(snap(snapshot), 0, 106 - 18, 70); }
+std::string lower_line(const std::string &snapshot) { return snap_text(snap(snapshot), 0, 106 - 10, 80); }
 
 // The layout of CFG as the editor starts it when it finds no code file.
 void editor_start_layout(const KBCONFIG *cfg) {
@@ -425,6 +426,174 @@ press LAlt+X
     EXPECT_TRUE(golden("locktest-finish", "finish"));
     EXPECT_EQ(upper_line("one"), "Key lock position 2");
     EXPECT_TRUE(matches_golden("e2e-start-grid", snap("ended")));
+}
+
+// ---- taking changes back (ALT-Z) -----------------------------------------------------------
+
+// Save as NAME through the File menu (item 3).
+std::string save_as(const std::string &name) { return "press LAlt+F\npress Down\npress Down\npress Enter\ntype " + name + "\npress Enter\n"; }
+
+// The five defining commands, then ALT-Z again and again: each change comes back in
+// turn, the last first (a key-string key redefined by code gets its slot back), the
+// cell drawn again and the notice on the lower status line, until nothing is left.
+TEST_F(EditSession, UndoTakesBackEachKindOfChangeInTurn) {
+    Outcome r = run_script(&CONFIG_K128C, START + R"(
+press LAlt+C
+press Enter
+press A
+press Esc
+press LAlt+U
+press Right
+press Enter
+press LShift+F1
+press Esc
+press LAlt+L
+type 3
+press Enter
+press LCtrl+A
+press Esc
+press LAlt+K
+press Right
+press Right
+press Right
+press Enter
+type z
+press Enter
+press Y
+press Esc
+press LAlt+N
+type 7
+press Enter
+press Esc
+press LAlt+C
+press Left
+press Enter
+press B
+press Esc
+snap six
+)" + save_as("all.cod") + R"(
+press LAlt+Z
+snap undo-1
+)" + save_as("one.cod") + R"(
+press LAlt+Z
+snap undo-2
+press LAlt+Z
+snap undo-3
+)" + save_as("mid.cod") + R"(
+press LAlt+Z
+snap undo-4
+press LAlt+Z
+snap undo-5
+press LAlt+Z
+snap undo-6
+press LAlt+Z
+snap nothing
+)" + save_as("end.cod") + "press LAlt+X\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const char *notices[] = {"Undone : Code redefine of key number 5",
+                             "Undone : Null Key define of key number 7",
+                             "Undone : Key String define of key number 5",
+                             "Undone : Key Lock redefine of key lock position 3",
+                             "Undone : Function redefine of key number 2",
+                             "Undone : Code redefine of key number 1"};
+    for (int i = 0; i < 6; i++) EXPECT_EQ(lower_line("undo-" + std::to_string(i + 1)), notices[i]) << i;
+    EXPECT_EQ(lower_line("nothing"), "Nothing to undo");
+    EXPECT_TRUE(golden("undo-3", "undo-3"));  // keys 5 and 7 as at start, the rest as edited
+    EXPECT_TRUE(golden("undo-6", "undo-6"));  // the key-lock cell drawn as its command draws it
+    auto first = [] {
+        set_key(0, "a", 0x1C, 0);
+        set_key(1, "F1", 0x05, 0x02);
+        snprintf(LSYMBOL[2], SYMBOL_SIZE, "%s", "a");
+        LKYCODE[2] = 0x1C;
+        LKEYATRI[2] = 0x01;
+    };
+    EXPECT_TRUE(same_file(read_file("all.cod"), expected_file(&CONFIG_K128C, [&] {
+                    first();
+                    set_string(4, {0x1A}, "z");
+                    set_key(4, "b", 0x32, 0);
+                    KEYSTR[4][KEYSTR_INUSE] = 0; // freed by the code redefine
+                    set_null(6);
+                })));
+    EXPECT_TRUE(same_file(read_file("one.cod"), expected_file(&CONFIG_K128C, [&] {
+                    first();
+                    set_string(4, {0x1A}, "z"); // its slot in use again
+                    set_null(6);
+                })));
+    EXPECT_TRUE(same_file(read_file("mid.cod"), expected_file(&CONFIG_K128C, first)));
+    EXPECT_TRUE(same_file(read_file("end.cod"), expected_file(&CONFIG_K128C, [] {})));
+}
+
+// HAS_EDIT after the changes taken back: the quit question comes only when the layout
+// is not the one in its file.
+TEST_F(EditSession, UndoBackToTheSavedLayoutLeavesNothingToSave) {
+    const std::string edit = "press LAlt+N\ntype 5\npress Enter\npress Esc\n";
+    const std::string undo = "press LAlt+Z\n";
+    const struct {
+        const char *what;
+        std::string steps;
+        bool asks;
+    } cases[] = {
+        {"edit, undo", edit + undo, false},
+        {"edit, save, edit, undo", edit + "press LAlt+S\n" + edit + undo, false},
+        {"edit, save, undo", edit + "press LAlt+S\n" + undo, true},
+        {"edit, save, undo, edit, undo", edit + "press LAlt+S\n" + undo + edit + undo, true},
+        {"edit, edit, undo", edit + edit + undo, true},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome r = run_script(&CONFIG_K128C, START + c.steps + "press LAlt+X\nsnap asked\npress N\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(fs::exists("snaps/asked.png"), c.asks);
+        if (c.asks) {
+            EXPECT_EQ(upper_line("asked"), "You have make some change , Do you want to Save ? Y/n");
+        }
+        fs::remove_all("snaps");
+        fs::remove("k128.cod");
+    }
+}
+
+// A file opened replaces the layout: the changes before it are not taken back.
+TEST_F(EditSession, AfterOpenThereIsNothingToUndo) {
+    editor_start_layout(&CONFIG_K128C);
+    set_key(0, "OTHER", 0x1C, 0);
+    ASSERT_EQ(WRITE_KEY("other.cod"), 0);
+    std::string other = read_file("other.cod");
+    Outcome r = run_script(&CONFIG_K128C, START + R"(
+press LAlt+N
+type 5
+press Enter
+press Esc
+press LAlt+O
+press N
+type other.cod
+press Enter
+press LAlt+Z
+snap undo
+press LAlt+S
+press LAlt+X
+snap not-asked
+)");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lower_line("undo"), "Nothing to undo");
+    EXPECT_FALSE(fs::exists("snaps/not-asked.png"));
+    EXPECT_TRUE(read_file("other.cod") == other);
+    EXPECT_FALSE(fs::exists("k128.cod"));
+}
+
+// 17 changes: 16 come back, the first stays; the layout is then not the start's, so
+// quitting asks.
+TEST_F(EditSession, TheHistoryKeepsTheLast16Changes) {
+    std::string script = START + "press LAlt+N\n";
+    for (int n = 1; n <= 17; n++) script += "type " + std::to_string(n) + "\npress Enter\n";
+    script += "press Esc\n";
+    for (int n = 17; n >= 1; n--) script += "press LAlt+Z\nsnap undo-" + std::to_string(n) + "\n";
+    Outcome r = run_script(&CONFIG_K128C, script + "press LAlt+X\nsnap asked\npress Y\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lower_line("undo-17"), "Undone : Null Key define of key number 17");
+    EXPECT_EQ(lower_line("undo-2"), "Undone : Null Key define of key number 2");
+    EXPECT_EQ(lower_line("undo-1"), "Nothing to undo");
+    EXPECT_EQ(upper_line("asked"), "You have make some change , Do you want to Save ? Y/n");
+    EXPECT_TRUE(same_file(read_file("k128.cod"), expected_file(&CONFIG_K128C, [] { set_null(0); })));
 }
 
 } // namespace

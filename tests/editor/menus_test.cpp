@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "editor/help.h"
 #include "editor/menus.h"
+#include "platform/gfx/adapters.h"
 #include "tests/support/editortest.h"
 
 namespace {
@@ -263,7 +265,7 @@ const struct {
     uint16_t key;
     int letter;
 } SHORTCUTS[] = {{K_ALT_C, 'C'}, {K_ALT_K, 'K'}, {K_ALT_L, 'L'}, {K_ALT_N, 'N'}, {K_ALT_O, 'O'}, {K_ALT_P, 'P'},
-                 {K_ALT_S, 'S'}, {K_ALT_T, 'T'}, {K_ALT_U, 'U'}, {K_ALT_Y, 'Y'}};
+                 {K_ALT_S, 'S'}, {K_ALT_T, 'T'}, {K_ALT_U, 'U'}, {K_ALT_Y, 'Y'}, {K_ALT_Z, 'Z'}};
 
 TEST_P(Menus, ShortcutsReturnTheirLetterWithoutHighlight) {
     for (auto &s : SHORTCUTS) {
@@ -325,6 +327,72 @@ TEST_P(Menus, ChoosingAKeyFromTheEditMenuMovesTheGridCursor) {
     EXPECT_EQ(CURY, 1);
     EXPECT_EQ(LASTITEM, 4); // the menu's highlight did not move
     EXPECT_TRUE(item_lit(false, 4));
+}
+
+// ---- the help screen ------------------------------------------------------------------------
+
+// F1 in each mode of SELECT_WHICH: the help box, then any key (used up) and the screen
+// exactly as before; SELECT_WHICH goes on in the mode it was in.
+TEST_P(Menus, F1ShowsTheHelpAndAnyKeyPutsTheScreenBackInEveryMode) {
+    const struct {
+        const char *mode;
+        uint16_t open;      // a menu opened first, or 0
+        int choosing;       // IN_SELECT_KEY
+        uint16_t closing;   // the key that closes the help
+        uint16_t end;       // the key that then ends SELECT_WHICH
+        int result;
+    } cases[] = {
+        {"grid", 0, 0, K_ESC, K_ENTER, 13},
+        {"menu", K_ALT_E, 0, K_ALT_X, K_ENTER, 2}, // ALT-X only closes the help; item 2 lit
+        {"choosing a key", 0, 1, ch('q'), K_ESC, 27},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        IN_SELECT_KEY = c.choosing;
+        KeyFeed feed;
+        Area before;
+        if (c.open) feed.keys({c.open, K_DOWN});
+        feed.keys({K_RIGHT}).probe([&] { before = screen(); }).keys({K_F1}).probe([&] {
+            EXPECT_FALSE(screen() == before);
+            int x = HELP_LEFT() + 16, y = HELP_TOP + 24;
+            EXPECT_EQ(read_line(x, y + 4 * HELP_LINE_STEP, 60), HELPTEXT[4]); // ALT-N, ALT-Z
+            EXPECT_EQ(read_line(x, y + 12 * HELP_LINE_STEP, 60), HELPTEXT[12]); // the key tests' way out
+            EXPECT_EQ(read_line(x, y + 14 * HELP_LINE_STEP, 60), std::string("Files  code file ") + FILENAME);
+            EXPECT_EQ(read_line(x, y + 15 * HELP_LINE_STEP, 60),
+                      std::string("       read at start ") + KBCFG->DEFFILE + " , listing (File, print) aaa");
+        });
+        feed.keys({c.closing}).probe([&] { EXPECT_TRUE(screen() == before); }).keys({c.end});
+        EXPECT_EQ(SELECT_WHICH(), c.result);
+        EXPECT_TRUE(feed.used_up());
+        if (c.open) {
+            EXPECT_EQ(LASTITEM, 2);
+            CLEAR_LAST();
+        }
+        IN_SELECT_KEY = 0;
+        CURX = 0;
+        ST_MOUSE();
+    }
+}
+
+// The help leaves the drawing state as it found it: the drawing colour, the block
+// colour (the adapter's Set/Reset) and the line write mode.
+TEST_P(Menus, TheHelpScreenKeepsTheDrawingState) {
+    GFX_SETWRITEMODE(GFX_XOR);
+    CHGCOLOR(0x70);
+    GFX_SETCOLOR(3);
+    Area before = screen();
+    KeyFeed feed;
+    feed.keys({K_ENTER});
+    HELP_SCREEN();
+    EXPECT_TRUE(screen() == before);
+    EXPECT_EQ(GFX_GETWRITEMODE(), GFX_XOR);
+    EXPECT_EQ(GFX_GETCOLOR(), on_hercules() ? 1 : 3);
+    EXPECT_EQ(BLOCK_COLOR, 0x70);
+    if (!on_hercules()) {
+        EXPECT_EQ(sim::vga_gc(GC_SET_RESET), 7);
+        EXPECT_EQ(sim::vga_gc(GC_ENABLE_SET_RESET), 0xFF);
+    }
+    GFX_SETWRITEMODE(GFX_COPY);
 }
 
 // ---- the key string of the current key ----------------------------------------------------

@@ -32,7 +32,7 @@ constexpr uint16_t GREY = 0x00E0; // the grey cursor block's character byte
 constexpr uint16_t K_ALT_C = 0x2E00, K_ALT_E = 0x1200, K_ALT_F = 0x2100, K_ALT_K = 0x2500;
 constexpr uint16_t K_ALT_L = 0x2600, K_ALT_N = 0x3100, K_ALT_O = 0x1800, K_ALT_P = 0x1900;
 constexpr uint16_t K_ALT_S = 0x1F00, K_ALT_T = 0x1400, K_ALT_U = 0x1600, K_ALT_X = 0x2D00;
-constexpr uint16_t K_ALT_Y = 0x1500;
+constexpr uint16_t K_ALT_Y = 0x1500, K_ALT_Z = 0x2C00, K_F1 = 0x3B00;
 
 // A typed character as a keystroke word (the scan code does not matter to the
 // program's text reads).

@@ -370,6 +370,66 @@ TEST_P(GfxOn, ClearingBlanksEveryPixelWhateverSetResetHolds) {
         for (int x = 0; x <= 30; x++) ASSERT_EQ(pixel(x, y), 0);
 }
 
+// The area is kept in memory the adapter does not show: keeping it changes nothing
+// on the screen, and putting it back restores exactly its whole bytes, whatever was
+// drawn meanwhile and whatever Set/Reset holds, and nothing else.
+TEST_P(GfxOn, AnAreaKeptBeyondThePictureComesBackPixelForPixel) {
+    INT16 w = INT16(GFX_MAXX() + 1), h = INT16(GFX_MAXY() + 1);
+    pattern(50, 30, 240, 160);
+    Area screen = kbtest::whole_screen(w, h);
+    ASSERT_EQ(GFX_KEEPAREA(61, 41, 226, 150), 0);
+    EXPECT_TRUE(kbtest::whole_screen(w, h) == screen);
+    GFX_CLEARDEVICE();
+    GFX_SETCOLOR(herc ? 1 : 12);
+    for (INT16 y = 0; y < h; y = INT16(y + 3)) GFX_LINE(0, y, INT16(w - 1), INT16(h - 1 - y));
+    Area scribbled = kbtest::whole_screen(w, h);
+    OUTPORTB(VGA_GC_INDEX, GC_SET_RESET);
+    OUTPORTB(VGA_GC_DATA, 0x0E);
+    OUTPORTB(VGA_GC_INDEX, GC_ENABLE_SET_RESET);
+    OUTPORTB(VGA_GC_DATA, 0x0F);
+    GFX_PUTBACKAREA();
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            bool kept = x >= 56 && x <= 231 && y >= 41 && y <= 150; // bytes 7..28
+            const Area &want = kept ? screen : scribbled;
+            ASSERT_EQ(pixel(x, y), want.values[size_t(y * w + x)]) << x << "," << y;
+        }
+    GFX_PUTBACKAREA(); // the area is still kept: again the same
+    EXPECT_EQ(pixel(60, 41), screen.values[size_t(41 * w + 60)]);
+    if (herc) {
+        POKEB(HERC_SEG, 0xFFFF, 0x5A); // page 1 is there in graphics mode ...
+        EXPECT_EQ(PEEKB(HERC_SEG, 0xFFFF), 0x5A);
+        GFX_CLOSE();
+        EXPECT_EQ(PEEKB(HERC_SEG, 0xFFFF), 0xFF); // ... and not in text mode
+    } else {
+        EXPECT_EQ(sim::vga_gc(GC_SET_RESET), 0x0E);
+        EXPECT_EQ(sim::vga_gc(GC_ENABLE_SET_RESET), 0x0F);
+        EXPECT_EQ(sim::vga_gc(GC_MODE) & GC_WRITE_MODE_MASK, 0);
+        EXPECT_EQ(sim::vga_seq(SEQ_MAP_MASK), 0x0F);
+    }
+}
+
+TEST_P(GfxOn, AnAreaLargerThanTheSpareMemoryIsNotKept) {
+    INT16 w = INT16(GFX_MAXX() + 1), h = INT16(GFX_MAXY() + 1);
+    UINT16 spare = GFX_SPAREBYTES();
+    EXPECT_EQ(spare, herc ? 32768 : 65536 - 480 * 80);
+    INT16 rows = INT16(spare / (w / 8)); // whole rows that fit
+    if (rows >= h) {
+        EXPECT_EQ(GFX_KEEPAREA(0, 0, INT16(w - 1), INT16(h - 1)), 0); // Hercules: the whole screen
+        return;
+    }
+    pattern(0, 0, 40, 20);
+    ASSERT_EQ(GFX_KEEPAREA(0, 0, INT16(w - 1), INT16(rows - 1)), 0);
+    EXPECT_EQ(GFX_RESULT(), GFX_OK);
+    Area kept = grab(0, 0, 40, 20);
+    EXPECT_EQ(GFX_KEEPAREA(0, 0, INT16(w - 1), rows), -1);
+    EXPECT_EQ(GFX_RESULT(), GFX_BUFFER_SMALL);
+    GFX_CLEARDEVICE();
+    GFX_PUTBACKAREA(); // nothing is kept now
+    EXPECT_TRUE(grab(0, 0, 40, 20) == grab(100, 100, 140, 120));
+    EXPECT_FALSE(grab(0, 0, 40, 20) == kept);
+}
+
 INSTANTIATE_TEST_SUITE_P(Displays, GfxOn, ::testing::Values("vga", "hercules"));
 
 // ---- the colour adapter's state -------------------------------------------------------
@@ -396,6 +456,16 @@ TEST_F(Gfx, DrawingLeavesSetResetToTheCallerAndTheRestNeutral) {
     EXPECT_EQ(sim::vga_seq(SEQ_MAP_MASK), 0x0F);
     // the line and the text came out white all the same (write mode 2 ignores Set/Reset)
     EXPECT_EQ(pixel(100, 0), 15);
+}
+
+// An EGA keeps areas in what its BIOS says each plane holds beyond the 350 rows.
+TEST_F(Gfx, TheEgaModeHasTheSpareMemoryOfItsShorterPicture) {
+    kbtest::boot_display("vga");
+    Start s{GFX_EGA, GFX_EGAHI, 0};
+    GFX_INIT(&s.driver, &s.mode);
+    ASSERT_EQ(GFX_RESULT(), GFX_OK);
+    EXPECT_EQ(GFX_SPAREBYTES(), 65536 - 350 * 80); // the simulated card has 256 KiB
+    EXPECT_EQ(GFX_KEEPAREA(0, 0, 639, 349), 0);
 }
 
 TEST_F(Gfx, TheImageWriteBackLetsTheAdapterSubstituteSetReset) {
