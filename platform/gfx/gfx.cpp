@@ -25,16 +25,19 @@ INT16 GFX_BYTE_OF(INT16 X) { return (INT16)(X >= 0 ? X / 8 : -((7 - X) / 8)); }
 
 /* ---- detection ------------------------------------------------------------- */
 
-static INT16 MONO_CRTC_PRESENT(void) {
+/* A CRT controller answers at INDEX: its cursor register keeps what is written. */
+INT16 CRTC_PRESENT(UINT16 INDEX) {
     UINT8 OLD, SEEN;
-    OUTPORTB(MDA_CRTC_INDEX, CRTC_CURSOR_LOW);
-    OLD = INPORTB(MDA_CRTC_DATA);
-    OUTPORTB(MDA_CRTC_DATA, 0x66);
+    OUTPORTB(INDEX, CRTC_CURSOR_LOW);
+    OLD = INPORTB((UINT16)(INDEX + 1));
+    OUTPORTB((UINT16)(INDEX + 1), 0x66);
     IO_DELAY();
-    SEEN = INPORTB(MDA_CRTC_DATA);
-    OUTPORTB(MDA_CRTC_DATA, OLD);
+    SEEN = INPORTB((UINT16)(INDEX + 1));
+    OUTPORTB((UINT16)(INDEX + 1), OLD);
     return SEEN == 0x66;
 }
+
+static INT16 MONO_CRTC_PRESENT(void) { return CRTC_PRESENT(MDA_CRTC_INDEX); }
 
 /* A Hercules card's vertical retrace bit changes within a frame; an MDA's never. */
 static INT16 HERC_RETRACE_TOGGLES(void) {
@@ -152,7 +155,7 @@ void GFX_INIT(INT16 *DRIVER, INT16 *MODE) {
         GFX_PLANES = 1;
         R = HERC_START();
         COLOR = 1;
-        SPARE = HERC_PAGE_SIZE; /* page 1 */
+        SPARE = HERC_PAGE1 ? HERC_PAGE_SIZE : 0; /* page 1, when it may be mapped */
         break;
     default:
         RESULT = GFX_INVALID_DRIVER;

@@ -44,6 +44,10 @@ UINT16 HERC_OFFSET(INT16 COLUMN, INT16 Y); /* display memory offset of a byte */
 INT16 PLANAR_START(INT16 MODE);           /* GFX_OK or a result code */
 void PLANAR_STOP(void);
 INT16 HERC_START(void);
+/* 1 when HERC_START mapped page 1 (no colour adapter beside the card). */
+extern INT16 HERC_PAGE1;
+/* 1 when a CRT controller answers at the index port INDEX (0x3B4, 0x3D4). */
+INT16 CRTC_PRESENT(UINT16 INDEX);
 void HERC_STOP(void);
 
 #endif

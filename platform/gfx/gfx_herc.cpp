@@ -33,11 +33,16 @@ void HERC_CLEAR(void) {
     for (OFF = 0; OFF < HERC_PAGE_SIZE; OFF = (UINT16)(OFF + 2)) POKEW(HERC_SEG, OFF, 0);
 }
 
+INT16 HERC_PAGE1 = 0;
+
 /* Graphics with page 1 mapped at B8000..BFFFF (the card's "full" configuration),
  * set before the mode: page 1 is where areas are kept beyond the picture. (DOSBox
- * maps page 1 only when the switch allows it as the graphics mode is entered.) */
+ * maps page 1 only when the switch allows it as the graphics mode is entered.) With
+ * a colour adapter beside the card (its CRT controller at 0x3D4), B8000 is that
+ * adapter's text memory: page 1 stays off ("half"), and no area can be kept. */
 INT16 HERC_START(void) {
-    OUTPORTB(HERC_CONFIG, CONFIG_ALLOW_GRAPHICS | CONFIG_ALLOW_PAGE1);
+    HERC_PAGE1 = !CRTC_PRESENT(VGA_CRTC_INDEX);
+    OUTPORTB(HERC_CONFIG, (UINT8)(CONFIG_ALLOW_GRAPHICS | (HERC_PAGE1 ? CONFIG_ALLOW_PAGE1 : 0)));
     OUTPORTB(MDA_MODE_CONTROL, MODE_GRAPHICS); /* display off while switching */
     PROGRAM_CRTC(GRAPHICS_CRTC);
     HERC_CLEAR();

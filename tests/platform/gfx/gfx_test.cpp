@@ -6,10 +6,12 @@
 #include "platform/gfx/adapters.h"
 #include "platform/gfx/gfx.h"
 #include "platform/sim/console.h"
+#include "platform/sim/machine.h"
 #include "platform/sim/romfont.h"
 #include "platform/sim/snapshot.h"
 #include "platform/sim/video_bios.h"
 #include "tests/support/displaytest.h"
+#include "tests/support/hostfiles.h"
 
 namespace {
 
@@ -407,6 +409,29 @@ TEST_P(GfxOn, AnAreaKeptBeyondThePictureComesBackPixelForPixel) {
         EXPECT_EQ(sim::vga_gc(GC_MODE) & GC_WRITE_MODE_MASK, 0);
         EXPECT_EQ(sim::vga_seq(SEQ_MAP_MASK), 0x0F);
     }
+}
+
+// A colour adapter beside the Hercules card (a CRT controller at 0x3D4) owns B8000:
+// the card stays in its "half" configuration, page 1 is not mapped, nothing can be
+// kept. In a child process: the stand-in controller's ports stay mapped.
+TEST(GfxHercules, PageOneStaysOffWithAColourAdapterBeside) {
+    int status = kbtest::in_child([] {
+        kbtest::boot_display("hercules");
+        static uint8_t index = 0, regs[32] = {};
+        sim::map_ports(0x3D4, 0x3D5,
+                       {[](uint16_t port) { return port == 0x3D4 ? index : regs[index & 31]; },
+                        [](uint16_t port, uint8_t v) {
+                            if (port == 0x3D4) index = v;
+                            else regs[index & 31] = v;
+                        }});
+        INT16 driver = GFX_DETECT, mode = 0;
+        GFX_INIT(&driver, &mode);
+        if (GFX_RESULT() != GFX_OK || driver != GFX_HERCMONO) return 1;
+        if (GFX_SPAREBYTES() != 0) return 2;
+        if (GFX_KEEPAREA(0, 0, 7, 0) != -1) return 3;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
 }
 
 TEST_P(GfxOn, AnAreaLargerThanTheSpareMemoryIsNotKept) {
