@@ -54,9 +54,9 @@ fail() {
   exit 1
 }
 
-# FONT, made by the font case: missing when that case was skipped or failed.
+# FONT, made by the font case.
 need_font() {
-  [ -s "$1" ] || skip "no DOSBox font $1 (the test dosbox_font makes it)"
+  [ -s "$1" ] || fail "no DOSBox font $1 (the test dosbox_font makes it)"
 }
 
 case=${1:?case}

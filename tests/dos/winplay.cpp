@@ -1,12 +1,11 @@
 // winplay PORTFILE FRAMEBUFFER PROGRAM SCRIPT SNAPDIR
 //
-// Plays the input script SCRIPT (the simulated PC's: press KEY[+KEY...], down KEY,
-// up KEY, type TEXT, wait MS, snap NAME, # comments) into the DOSBox window that runs
-// PROGRAM on the X display $DISPLAY, the way a person would type; "snap NAME" writes
-// the window's picture as SNAPDIR/NAME.png, cut out of Xvfb's screen file
-// FRAMEBUFFER (DOSBox's own screenshot key, Ctrl+F5, would press Ctrl on the emulated
-// PC). Keys of the programmable keyboard (matrix, lock) do not exist in DOSBox and
-// are refused.
+// Plays the input script SCRIPT (the simulated PC's, read by its own reader,
+// platform/sim/script.h) into the DOSBox window that runs PROGRAM on the X display
+// $DISPLAY, the way a person would type (keys through XTEST); "snap NAME" writes the
+// window's picture as SNAPDIR/NAME.png, cut out of Xvfb's screen file FRAMEBUFFER
+// (DOSBox's own screenshot key, Ctrl+F5, would press Ctrl on the emulated PC). Keys
+// of the programmable keyboard (matrix, lock) do not exist in DOSBox and are refused.
 //
 // The simulated PC hands a key over only when the program asks for one. In DOSBox
 // the resident program KEYWAIT.COM (keywait.S) tells it instead: it listens on a TCP
@@ -19,6 +18,8 @@
 // Exit 0 when the script has been played or the program ended before its end (the
 // rest is not reached, as on the simulated PC), 1 with "FAILED: ..." otherwise.
 // (The simulated PC's headers first: Xlib's macros, None among them, would break them.)
+#include "platform/sim/pckeyboard.h"
+#include "platform/sim/script.h"
 #include "platform/sim/snapshot.h"
 
 #include <X11/Xlib.h>
@@ -65,12 +66,12 @@ double seconds_now() {
     return double(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
-// ---- the script ---------------------------------------------------------------------
+// ---- the script's keys ----------------------------------------------------------------
 
-// The script's PC key names (those of platform/sim/pckeyboard.cpp) as X key names.
+// The PC keys of the script (platform/sim/pckeyboard.cpp) as X key names.
 const struct {
     const char *name, *keysym;
-} KEYS[] = {
+} X_KEYS[] = {
     {"Esc", "Escape"}, {"F1", "F1"}, {"F2", "F2"}, {"F3", "F3"}, {"F4", "F4"}, {"F5", "F5"},
     {"F6", "F6"}, {"F7", "F7"}, {"F8", "F8"}, {"F9", "F9"}, {"F10", "F10"}, {"F11", "F11"},
     {"F12", "F12"}, {"Backquote", "grave"}, {"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"},
@@ -93,123 +94,12 @@ const struct {
     {"KP5", "KP_5"}, {"KP6", "KP_6"}, {"KP1", "KP_1"}, {"KP2", "KP_2"}, {"KP3", "KP_3"},
     {"KPEnter", "KP_Enter"}, {"KP0", "KP_0"}, {"KPDot", "KP_Decimal"},
 };
-constexpr int KEY_COUNT = int(sizeof KEYS / sizeof KEYS[0]);
 
-int key_find(const std::string &name) {
-    for (int i = 0; i < KEY_COUNT; i++)
-        if (name == KEYS[i].name) return i;
-    return -1;
-}
-
-// The key that types character C on a US keyboard and whether Shift goes with it, as
-// the simulated PC's "type" takes them; false when none does.
-bool key_for_char(char c, int *key, bool *shift) {
-    static const struct {
-        const char *name;
-        char normal, shifted;
-    } CHARS[] = {
-        {"Backquote", '`', '~'}, {"1", '1', '!'}, {"2", '2', '@'}, {"3", '3', '#'},
-        {"4", '4', '$'}, {"5", '5', '%'}, {"6", '6', '^'}, {"7", '7', '&'},
-        {"8", '8', '*'}, {"9", '9', '('}, {"0", '0', ')'}, {"Minus", '-', '_'},
-        {"Equals", '=', '+'}, {"LBracket", '[', '{'}, {"RBracket", ']', '}'},
-        {"Backslash", '\\', '|'}, {"Semicolon", ';', ':'}, {"Quote", '\'', '"'},
-        {"Comma", ',', '<'}, {"Period", '.', '>'}, {"Slash", '/', '?'},
-        {"Space", ' ', 0}, {"Tab", '\t', 0},
-    };
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-        *key = key_find(std::string(1, char(c & ~0x20)));
-        *shift = c <= 'Z';
-        return true;
-    }
-    for (const auto &e : CHARS) {
-        if (c == e.normal || (e.shifted && c == e.shifted)) {
-            *key = key_find(e.name);
-            *shift = c != e.normal;
-            return true;
-        }
-    }
-    return false;
-}
-
-struct Step {
-    enum Kind { Down, Up, Wait, Snap } kind;
-    int key = -1;       // Down, Up: index into KEYS
-    int ms = 0;         // Wait
-    std::string name;   // Snap
-    int line = 0;
-};
-
-std::string trim(const std::string &s) {
-    size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
-    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
-}
-
-// The script as the simulated PC parses it (platform/sim/script.cpp), one key event
-// a step; "line N: ..." in *error at the first line that cannot be played.
-bool parse(const std::string &text, std::vector<Step> *steps, std::string *error) {
-    std::istringstream in(text);
-    std::string raw;
-    int line = 0;
-    auto refuse = [&](const std::string &why) {
-        *error = "line " + std::to_string(line) + ": " + why;
-        return false;
-    };
-    auto event = [&](Step::Kind kind, int key) { steps->push_back({kind, key, 0, "", line}); };
-    while (std::getline(in, raw)) {
-        line++;
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-        std::string body = trim(raw);
-        if (body.empty() || body[0] == '#') continue;
-        std::string cmd = body.substr(0, body.find_first_of(" \t"));
-        if (cmd == "type") {
-            // the rest of the line as it stands, after the one blank behind "type"
-            size_t at = raw.find("type") + 4;
-            for (char c : at < raw.size() ? raw.substr(at + 1) : "") {
-                int k;
-                bool shift;
-                if (!key_for_char(c, &k, &shift)) return refuse(std::string("cannot type '") + c + "'");
-                if (shift) event(Step::Down, key_find("LShift"));
-                event(Step::Down, k);
-                event(Step::Up, k);
-                if (shift) event(Step::Up, key_find("LShift"));
-            }
-            continue;
-        }
-        std::string arg = trim(body.substr(cmd.size()));
-        arg = trim(arg.substr(0, arg.find('#')));
-        if (arg.empty() || arg.find_first_of(" \t") != std::string::npos)
-            return refuse("'" + cmd + "' takes one argument");
-        if (cmd == "press") {
-            std::vector<int> chord;
-            for (size_t start = 0;;) {
-                size_t plus = arg.find('+', start);
-                std::string name = arg.substr(start, plus == std::string::npos ? plus : plus - start);
-                int k = key_find(name);
-                if (k < 0) return refuse("key '" + name + "'");
-                chord.push_back(k);
-                if (plus == std::string::npos) break;
-                start = plus + 1;
-            }
-            for (int k : chord) event(Step::Down, k);
-            for (auto k = chord.rbegin(); k != chord.rend(); ++k) event(Step::Up, *k);
-        } else if (cmd == "down" || cmd == "up") {
-            int k = key_find(arg);
-            if (k < 0) return refuse("key '" + arg + "'");
-            event(cmd == "down" ? Step::Down : Step::Up, k);
-        } else if (cmd == "wait") {
-            if (arg.size() > 8 || arg.find_first_not_of("0123456789") != std::string::npos)
-                return refuse("'wait' needs milliseconds");
-            steps->push_back({Step::Wait, -1, atoi(arg.c_str()), "", line});
-        } else if (cmd == "snap") {
-            if (arg.size() > 64 || arg.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                                         "0123456789_-.") != std::string::npos)
-                return refuse("'snap' needs a plain file name");
-            steps->push_back({Step::Snap, -1, 0, arg, line});
-        } else {
-            return refuse("'" + cmd + "' cannot be played into DOSBox");
-        }
-    }
-    return true;
+// The X key name of PC key KEY, or nullptr.
+const char *x_key_name(int key) {
+    for (const auto &k : X_KEYS)
+        if (strcmp(k.name, sim::pckey_name(key)) == 0) return k.keysym;
+    return nullptr;
 }
 
 // ---- Xvfb's screen file -------------------------------------------------------------
@@ -284,7 +174,7 @@ bool cut(const ScreenFile &f, int x0, int y0, int w, int h, sim::Screen *s) {
 struct Player {
     Display *x = nullptr;
     Window window = 0;
-    KeyCode codes[KEY_COUNT] = {};
+    std::vector<KeyCode> codes;  // of each PC key, 0 where the display has none
     int line_socket = -1;  // DOSBox's COM1
     ScreenFile screen;
     int lineno = 0;        // the script's line being played
@@ -320,14 +210,14 @@ struct Player {
     void until_asked(int ticks, const char *what) {
         double deadline = seconds_now() + WAIT_LIMIT_S;
         // Pause sends nothing when it is released.
-        bool bytes_due = sent_key >= 0 && !(strcmp(KEYS[sent_key].name, "Pause") == 0 && !sent_down);
+        bool bytes_due = sent_key >= 0 && !(sent_key == sim::pckey_find("Pause") && !sent_down);
         for (;;) {
             int answer = request(ticks, deadline);
             if (answer == -1) ended();
             if (answer == -2) {
                 if (bytes_due)
                     fail("line %d (%s): the %s of %s did not reach the program within %.0f s", lineno, what,
-                         sent_down ? "press" : "release", KEYS[sent_key].name, WAIT_LIMIT_S);
+                         sent_down ? "press" : "release", sim::pckey_name(sent_key), WAIT_LIMIT_S);
                 fail("line %d (%s): the program did not ask for a key within %.0f s", lineno, what, WAIT_LIMIT_S);
             }
             if (!bytes_due || answer != keybytes) {
@@ -421,9 +311,13 @@ int main(int argc, char **argv) {
     if (!in) fail("cannot read the script %s", argv[4]);
     std::ostringstream text;
     text << in.rdbuf();
-    std::vector<Step> steps;
+    // Read as the simulated PC reads it; its matrix and key lock are not in DOSBox.
+    std::vector<sim::ScriptStep> steps;
     std::string error;
-    if (!parse(text.str(), &steps, &error)) fail("%s", error.c_str());
+    if (!sim::script_parse(text.str(), &steps, &error)) fail("%s", error.c_str());
+    for (const sim::ScriptStep &s : steps)
+        if (s.kind == sim::ScriptStep::MatrixDown || s.kind == sim::ScriptStep::MatrixUp || s.kind == sim::ScriptStep::Lock)
+            fail("line %d: the programmable keyboard's matrix and key lock cannot be played into DOSBox", s.line);
 
     // The serial line: DOSBox connects to us, so no port is ever taken twice.
     Player p;
@@ -455,12 +349,14 @@ int main(int argc, char **argv) {
     XSetErrorHandler(ignore_x_error);
     int event_base, error_base, major, minor;
     if (!XTestQueryExtension(p.x, &event_base, &error_base, &major, &minor)) fail("the display has no XTEST extension");
-    for (int i = 0; i < KEY_COUNT; i++) {
-        KeySym sym = XStringToKeysym(KEYS[i].keysym);
-        p.codes[i] = sym == NoSymbol ? 0 : XKeysymToKeycode(p.x, sym);
+    for (int k = 0; k < sim::pckey_count(); k++) {
+        const char *name = x_key_name(k);
+        KeySym sym = name ? XStringToKeysym(name) : NoSymbol;
+        p.codes.push_back(sym == NoSymbol ? 0 : XKeysymToKeycode(p.x, sym));
     }
-    for (const Step &s : steps)
-        if (s.key >= 0 && !p.codes[s.key]) fail("line %d: the display has no key %s", s.line, KEYS[s.key].keysym);
+    for (const sim::ScriptStep &s : steps)
+        if ((s.kind == sim::ScriptStep::Down || s.kind == sim::ScriptStep::Up) && !p.codes[s.value])
+            fail("line %d: the display has no key for %s", s.line, sim::pckey_name(s.value));
     // The X server repeats no key (DOSBox's keyboard repeats by itself, and KEYWAIT
     // drops those repeats); the pointer is part of the screen file: out of the
     // window's way, in the far corner.
@@ -479,19 +375,20 @@ int main(int argc, char **argv) {
         usleep(20000);
     }
 
-    for (const Step &s : steps) {
+    for (const sim::ScriptStep &s : steps) {
         p.lineno = s.line;
         switch (s.kind) {
-        case Step::Down:
-        case Step::Up:
-            p.until_asked(KEY_TICKS, s.kind == Step::Down ? "a key press" : "a key release");
-            p.send_key(s.key, s.kind == Step::Down);
+        case sim::ScriptStep::Down:
+        case sim::ScriptStep::Up:
+            p.until_asked(KEY_TICKS, s.kind == sim::ScriptStep::Down ? "a key press" : "a key release");
+            p.send_key(s.value, s.kind == sim::ScriptStep::Down);
             break;
-        case Step::Wait: // from when the program asks, as on the simulated PC
+        case sim::ScriptStep::Wait: // from when the program asks, as on the simulated PC
             p.until_asked(KEY_TICKS, "wait");
-            usleep(useconds_t(s.ms) * 1000);
+            usleep(useconds_t(s.value) * 1000);
             break;
-        case Step::Snap: p.snap(s.name, snapdir); break;
+        case sim::ScriptStep::Snap: p.snap(s.name, snapdir); break;
+        default: break;
         }
     }
     return 0;
