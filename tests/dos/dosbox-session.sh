@@ -43,11 +43,12 @@ trap cleanup EXIT
 trap 'exit 1' TERM INT HUP
 
 # Waits for FILE to hold a number while process PID runs, at most 60 s (a loaded
-# machine starts programs slowly); false when it does not come.
+# machine starts programs slowly); status 1 when PID ended first, 2 after 60 s.
 wait_number() {
   local file=$1 pid=$2 deadline=$((SECONDS + 60))
   until grep -qx '[0-9][0-9]*' "$file" 2>/dev/null; do
-    kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ] || return 1
+    kill -0 "$pid" 2>/dev/null || return 1
+    [ "$SECONDS" -lt "$deadline" ] || return 2
     sleep 0.02
   done
 }
@@ -58,10 +59,13 @@ mkdir -p "$work/fb"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -fbdir "$work/fb" \
   3>"$work/display" >"$work/xvfb.out" 2>&1 &
 xvfb_pid=$!
-if ! wait_number "$work/display" "$xvfb_pid"; then
+status=0
+wait_number "$work/display" "$xvfb_pid" || status=$?
+if [ "$status" != 0 ]; then
   cat "$work/xvfb.out"
-  echo "skipped: Xvfb did not start"
-  exit 77
+  [ "$status" = 1 ] && { echo "skipped: Xvfb cannot run here"; exit 77; }
+  echo "FAILED: Xvfb did not take a display within 60 s"
+  exit 1
 fi
 export DISPLAY=:$(head -1 "$work/display")
 
@@ -69,13 +73,11 @@ export DISPLAY=:$(head -1 "$work/display")
 program=$(echo "${command%% *}" | tr a-z A-Z)
 "$tools/winplay" "$work/port" "$work/fb/Xvfb_screen0" "$program" "$script" "$snapdir" &
 player_pid=$!
-if ! wait_number "$work/port" "$player_pid"; then
-  status=0
-  wait "$player_pid" || status=$?
-  player_pid=
-  echo "FAILED: the player did not start (status $status)"
-  exit 1
-fi
+status=0
+wait_number "$work/port" "$player_pid" || status=$?
+# (When it ended, it said why.)
+[ "$status" != 2 ] || echo "FAILED: winplay did not listen for DOSBox's serial line within 60 s"
+[ "$status" = 0 ] || exit 1
 
 mkdir -p "$work/tsr"
 cp "$tools/KEYWAIT.COM" "$work/tsr/"
