@@ -17,6 +17,7 @@
 //
 // Exit 0 when the script has been played or the program ended before its end (the
 // rest is not reached, as on the simulated PC), 1 with "FAILED: ..." otherwise.
+
 // (The simulated PC's headers first: Xlib's macros, None among them, would break them.)
 #include "platform/sim/pckeyboard.h"
 #include "platform/sim/script.h"
@@ -34,6 +35,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +44,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -385,7 +388,7 @@ int main(int argc, char **argv) {
             break;
         case sim::ScriptStep::Wait: // from when the program asks, as on the simulated PC
             p.until_asked(KEY_TICKS, "wait");
-            usleep(useconds_t(s.value) * 1000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(s.value));
             break;
         case sim::ScriptStep::Snap: p.snap(s.name, snapdir); break;
         default: break;
