@@ -66,7 +66,6 @@ keyboard_byte:
 	push	%ax
 	push	%bx
 	push	%cx
-	push	%es
 	mov	$replies_end - replies, %cx
 	mov	$replies, %bx
 1:	cmp	%cs:(%bx), %al
@@ -109,8 +108,7 @@ keyboard_byte:
 6:	or	%ah, %cs:keys_down(%bx)
 7:	call	reset
 	clc
-8:	pop	%es
-	pop	%cx
+8:	pop	%cx
 	pop	%bx
 	pop	%ax
 	ret
