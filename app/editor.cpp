@@ -1,9 +1,9 @@
 /* The road without -PROGRAM=: the editor. */
 #include "app/editor.h"
 
+#include "app/editmenu.h"
 #include "app/main.h"
-#include "capture/ROMDAT.h"
-#include "editor/draw.h"
+#include "capture/codetables.h"
 #include "editor/editcmds.h"
 #include "editor/grid.h"
 #include "editor/menus.h"
@@ -11,8 +11,10 @@
 #include "link/program.h"
 #include "model/codefile.h"
 #include "model/layout.h"
+#include "platform/ROMDAT.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pc.h"
+#include "screen/draw.h"
 #include "tools/filecmds.h"
 
 const char PAK[PAK_LEN + 1] = "Press any key to continue .....            ";
@@ -65,34 +67,59 @@ void LIMIT_DELAY78(void) {
     if (NKEYS == 78 && (KDELAY & 0xFF) > DELAY78_LIMIT) KDELAY = DELAY78_DEFAULT;
 }
 
-/* Graphics, geometry, the layout (the code file, else the default symbols), the
- * grid. 0, or -1 when there is no graphics screen. */
-static INT16 START_UP(void) {
-    if (INIT_GRAPH() == -1) {
-        CLOSE_GRAPH();
-        DOS_PUTS("This program NOW only running under CGA ,EGA or VGA ");
-        return -1;
-    }
+/* FILENAME at start was a file but no code file of this build: said once the grid
+ * stands. The editor then holds the default symbols and FILENAME is written only by
+ * a save the user asks for. */
+static INT16 START_FILE_REFUSED = 0;
+
+void INIT_INTERACTIVE(void) {
+    CURT = TDELAY = 0;
+    START_FILE_REFUSED = 0;
+}
+
+void FIRST_SCREEN(void) {
+    INT16 READ;
     BUFA = BLOCK;
     CURSORBUF = CURSORBLK;
     GFX_SETCOLOR(15);
     GFX_SETBKCOLOR(1);
     SET_GEOMETRY();
     LIMIT_DELAY78();
-    if (READ_KEY(FILENAME) == -1) DEFAULT_SYMBOLS();
+    READ = READ_CODEFILE(FILENAME);
+    START_FILE_REFUSED = READ == CODEFILE_WRONG_SIZE;
+    if (READ != 0) DEFAULT_SYMBOLS();
     GFX_CLEARDEVICE();
     MATRIX(X1, Y1, X2, Y2, PLAIN, XOFF, YOFF);
     srand((unsigned int)(UINT16)TICKS());
     GFX_SETCOLOR(15);
     GFX_SETBKCOLOR(1);
     CHGCOLOR(PLAIN);
+}
+
+/* Graphics, then the first screen. 0, or -1 when there is no graphics screen. */
+static INT16 START_UP(void) {
+    if (INIT_GRAPH() == -1) {
+        CLOSE_GRAPH();
+        DOS_PUTS("This program NOW only running under CGA ,EGA or VGA ");
+        return -1;
+    }
+    FIRST_SCREEN();
     return 0;
 }
 
+void EDITOR_SCREEN(void) {
+    INT16 Y;
+    CHGCOLOR(PLAIN);
+    for (Y = 0; Y < Y1; Y = (INT16)(Y + 8)) BLANK(CLEAR_X, Y, CLEAR_CELLS);
+    ST_MOUSE(); /* first, so that the grid's drawing keeps the cursor's own cell */
+    REDRAW();
+    DRAW_FUNCTION();
+}
+
 /* The greeting, the scrolling text and cells coloured at random until a key is
- * pressed; the key is used up. Then the grid drawn afresh with the menu bar. */
+ * pressed; the key is used up. Then the editor's screen. */
 static void START_SCREEN(void) {
-    INT16 COL = FIRST_COLOUR, K = 0, POS = 0, Y;
+    INT16 COL = FIRST_COLOUR, K = 0, POS = 0;
     INT16 PREVIOUS = (INT16)(rand() % 16);
     INT16 TEXT_Y = (INT16)(Y1 - 24 - DIS() / 2);
     GREETING();
@@ -124,11 +151,7 @@ static void START_SCREEN(void) {
             COL = (INT16)((K + 1) * 16);
         }
     }
-    CHGCOLOR(PLAIN);
-    for (Y = 0; Y < Y1; Y = (INT16)(Y + 8)) BLANK(CLEAR_X, Y, CLEAR_CELLS);
-    REDRAW();
-    DRAW_FUNCTION();
-    ST_MOUSE();
+    EDITOR_SCREEN();
 }
 
 /* Commands until the user quits. */
@@ -162,8 +185,13 @@ static void COMMAND_LOOP(void) {
 }
 
 INT16 INTERACTIVE_MAIN(void) {
-    if (START_UP() != 0) return 0;
+    if (START_UP() != 0) return EXIT_NO_GRAPHICS;
     START_SCREEN();
+    if (START_FILE_REFUSED) {
+        SHOW_NOT_CODEFILE(FILENAME);
+        CHGCOLOR(PLAIN);
+        BLANK(0, LOWER_LINE, LINE_CELLS);
+    }
     COMMAND_LOOP();
     CLOSE_GRAPH();
     CLEAR_SHIFT();

@@ -20,6 +20,19 @@ void START_ALARM(INT16 SEC);  /* starts a wait of SEC ticks */
 INT16 CHECKTIME(void);        /* -1 once more than TDELAY ticks have passed since CURT, else 0 */
 INT16 WAIT_SECOND(INT16 SEC); /* waits until more than SEC ticks have passed; -1 */
 
+/* The interactive road's own state (the tick wait, the start's file refusal) as at
+ * program start. */
+void INIT_INTERACTIVE(void);
+
+/* The editor's first screen once graphics run: the image buffers, colours, the
+ * geometry of the build and display, the 78-key delay limit, the layout (the code
+ * file FILENAME, else the default symbols), the grid. */
+void FIRST_SCREEN(void);
+
+/* The screen the command loop starts on, as the start screen leaves it: the area
+ * above the grid blank, the grid drawn afresh, the menu bar, the cursor on its key. */
+void EDITOR_SCREEN(void);
+
 /* The greeting box with the title line. */
 void GREETING(void);
 

@@ -1,13 +1,19 @@
 /* MAIN: the option loop and the batch road. */
 #include "app/main.h"
 
+#include "app/editor.h"
+#include "capture/capture.h"
 #include "capture/codetables.h"
-#include "editor/draw.h"
+#include "editor/editcmds.h"
+#include "editor/grid.h"
+#include "editor/menus.h"
 #include "link/kbdlink.h"
 #include "link/program.h"
 #include "model/codefile.h"
 #include "model/layout.h"
 #include "platform/pc.h"
+#include "screen/draw.h"
+#include "tools/filecmds.h"
 
 /* Options that carry a value: the first characters are compared, the rest is the
  * value. Each option has its lower- and its upper-case form, nothing in between. */
@@ -52,6 +58,18 @@ INT16 READ_OPTIONS(INT16 ARGC, char **ARGV) {
     return -1;
 }
 
+void INIT_PROGRAM(const KBCONFIG *CFG) {
+    USE_CONFIG(CFG);
+    INIT_SCREEN();
+    INIT_LINK();
+    INIT_CAPTURE();
+    INIT_GRID();
+    INIT_MENUS();
+    INIT_EDITCMDS();
+    INIT_FILECMDS();
+    INIT_INTERACTIVE();
+}
+
 INT16 MAIN(INT16 ARGC, char **ARGV) {
     INT16 BATCH = READ_OPTIONS(ARGC, ARGV);
     if (BATCH >= 0) return BATCH_MAIN(ARGV[BATCH] + OPT_PROGRAM_LEN);
@@ -59,12 +77,19 @@ INT16 MAIN(INT16 ARGC, char **ARGV) {
 }
 
 INT16 BATCH_MAIN(const char *NAME) {
-    INT16 FAILURE;
-    if (READ_KEY(NAME) != 0) {
+    INT16 FAILURE, READ = READ_CODEFILE(NAME);
+    if (READ != 0) {
+        char KEYS[40];
         /* In pieces, so a name of any length comes out whole. */
         DOS_PUTS("File ");
         DOS_PUTS(NAME);
-        DOS_PUTS(" not found in program procedure\n");
+        if (READ == CODEFILE_WRONG_SIZE) {
+            snprintf(KEYS, sizeof KEYS, " not a %d keys code file", NKEYS);
+            DOS_PUTS(KEYS);
+        } else {
+            DOS_PUTS(" not found");
+        }
+        DOS_PUTS(" in program procedure\n");
         return EXIT_NO_FILE;
     }
     NOW_TEXT = 1;

@@ -2,25 +2,51 @@
 #ifndef APP_MAIN_H
 #define APP_MAIN_H
 
-#include "platform/clib.h"
+#include "model/config.h"
 
 /* Exit status of the batch road. */
 #define EXIT_PROGRAM_OK 0   /* the run ended with "Program OK" */
-#define EXIT_NO_FILE 1      /* the code file could not be read */
-#define EXIT_KEY_FAILED 2   /* a key or key-lock position failed */
+#define EXIT_NO_FILE 1      /* the code file could not be read, or is no code file of this build */
+#define EXIT_KEY_FAILED 2   /* a part of the run failed (its line, then "Error code") */
+
+/* Exit status of the editor's road. */
+#define EXIT_NO_GRAPHICS 3  /* no graphics screen could be started */
+
+/* Every part of the program to its program-start state for configuration CFG: the
+ * layout model, the screen, the link, the capture and its tables, the grid, the
+ * menus, the commands' fields, the interactive road. The entry calls it before MAIN;
+ * so does every test that starts the program's state afresh. */
+void INIT_PROGRAM(const KBCONFIG *CFG);
 
 /* Reads the options into the layout model, then takes the batch road (with
  * -PROGRAM=) or the editor's. The exit status. */
 INT16 MAIN(INT16 ARGC, char **ARGV);
 
-/* The option loop: KBTYPE_STR "US", then every argument in order into the options.
+/* The option loop: KBTYPE_STR "US", then every argument in order (the program's
+ * name too) into the options; a later one overrides an earlier one. Each option has
+ * exactly two forms, all lower case and all upper case:
+ *
+ *   -extkb=NAME    national layout (SET_COUNTRY)
+ *   -repeat        REPEAT = 1
+ *   -nokb          EXTKB = 0
+ *   -noclick       CLICK = 0
+ *   -modekey       MODEKEY = 1
+ *   -delay=N       KDELAY = N (DELAY_VALUE)
+ *   -program=FILE  the batch road with FILE; later arguments are not read
+ *
  * The index of the -PROGRAM= argument, which ends the loop, or -1. */
 INT16 READ_OPTIONS(INT16 ARGC, char **ARGV);
 
-/* The road without -PROGRAM=: the editor. The exit status. */
+/* The road without -PROGRAM=: the editor. The exit status: EXIT_NO_GRAPHICS after its
+ * messages when no graphics screen starts, else 0. A FILENAME at start that is a file
+ * but no code file of the build is said once the grid stands; the editor then holds
+ * the default symbols and writes that file only when the user saves. */
 INT16 INTERACTIVE_MAIN(void);
 
-/* The batch road with code file NAME. The exit status. */
+/* The batch road with code file NAME: "File NAME not found in program procedure" or
+ * "File NAME not a N keys code file in program procedure" and EXIT_NO_FILE with
+ * nothing sent; else text mode, the screen cleared, DO_PROGRAM, the shift state and
+ * the screen cleared, and EXIT_PROGRAM_OK or EXIT_KEY_FAILED. */
 INT16 BATCH_MAIN(const char *NAME);
 
 /* "-delay=" value: leading blanks, a sign, digits to the first non-digit, read as a

@@ -3,12 +3,13 @@
 
 #include "capture/codetables.h"
 #include "capture/kybisr.h"
-#include "editor/draw.h"
 #include "link/kbdcmds.h"
 #include "link/kbdlink.h"
 #include "model/config.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pc.h"
+#include "screen/draw.h"
+#include "screen/geometry.h"
 
 UINT16 KEY = 0;
 UINT16 KEY1 = 0;
@@ -26,6 +27,23 @@ INT16 TESTFLAG = 0;
 const UINT16 KEYHOLD[HOLD_LABELS] = {0x0080, 0x0040, 0x0020, 0x0010, 0x0208, 0x0104, 0x0003};
 const char HOLDSTR[HOLD_LABELS][10] = {"INSERT", "CAPS", "NUM", "SCROLL", "ALT", "CTRL", "SHIFT"};
 const UINT8 NUMCODE[11] = {0x53, 0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
+
+void INIT_CAPTURE(void) {
+    INIT_TABLES();
+    INIT_KYBISR();
+    SYMBOL[0] = 0;
+    KEYCODE = ATRI = 0;
+    POS = -1;
+    KEY = KEY1 = 0;
+    IAA[0] = IAA[1] = IAA[2] = 0;
+    K101 = 0;
+    CAPS = NUM = SCROLL = 0;
+    ALT = LALT = RALT = 0;
+    CTRL = LCTRL = RCTRL = 0;
+    SHIFT = LSHIFT = RSHIFT = 0;
+    PAUSE = PSCRN = DELKEY = 0;
+    TESTFLAG = 0;
+}
 
 /* The labels' order in KEYHOLD and HOLDSTR. */
 enum { HOLD_INSERT, HOLD_CAPS, HOLD_NUM, HOLD_SCROLL, HOLD_ALT, HOLD_CTRL, HOLD_SHIFT };
@@ -73,12 +91,9 @@ static const char *BUILD_TEXT(INT16 WHICH) {
 
 /* ---- the state labels ------------------------------------------------------------ */
 
-static INT16 LABEL_X(INT16 WHO) { return CBL == 1 ? (INT16)(X2 + 8) : (INT16)((WHO - 1) * 80); }
-static INT16 LABEL_Y(INT16 WHO) { return CBL == 1 ? (INT16)(Y1 + 4 * YOFF + 10 * (WHO - 1) + 5) : (INT16)460; }
-
 void SHOW(INT16 WHO, UINT16 STATE) {
     if (WHO < 1 || WHO >= HOLD_LABELS) return;
-    if (!TESTFLAG) GFX_OUTTEXTXY(LABEL_X(WHO), LABEL_Y(WHO), HOLDSTR[WHO]);
+    if (!TESTFLAG) GFX_OUTTEXTXY(STATE_LABEL_X(WHO), STATE_LABEL_Y(WHO), HOLDSTR[WHO]);
     switch (WHO) {
     case HOLD_CAPS: CAPS = 1; break;
     case HOLD_NUM: NUM = 1; break;
@@ -105,7 +120,7 @@ void CLEAR(INT16 WHO) {
     if (WHO < 1 || WHO >= HOLD_LABELS) return;
     if (!TESTFLAG) {
         CHGCOLOR(31);
-        BLANK(LABEL_X(WHO), LABEL_Y(WHO), CBL == 1 ? 7 : 10);
+        BLANK(STATE_LABEL_X(WHO), STATE_LABEL_Y(WHO), GRID()->STATE_CELLS);
     }
     switch (WHO) {
     case HOLD_CAPS: CAPS = 0; break;
@@ -243,21 +258,29 @@ static INT16 MODIFIER_ALONE(INT16 JOB) {
     return 1;
 }
 
+/* Whether the key at POS is named or shows a character is the US table's word: the
+ * national tables differ from it only where characters stand, and hold characters
+ * of 0xC0 and above there too (German sharp s 0xE1, French superscript two 0xFD). */
+static UINT8 SYMBOL_CODE(INT16 WHERE) { return WHERE == -1 ? (UINT8)0xFF : USNORMLKEY[WHERE]; }
+
+#define NO_CHAR 0xFF   /* a national table's "none" (French: Shift with the key left of 1) */
+
 /* The symbol of the placed key at POS, by the shift and lock state. */
 static void PLACED_SYMBOL(void) {
-    UINT8 V = NORMLKEY[POS];
-    if (V >= 0xC0 && V != 0xFF) {
-        if (V - 0xC0 < NORMAL_NAMES) SET_SYMBOL(NORMALSTR[V - 0xC0], NAME_SIZE);
+    UINT8 CODE = SYMBOL_CODE(POS);
+    if (CODE >= 0xC0 && CODE != 0xFF) {
+        if (CODE - 0xC0 < NORMAL_NAMES) SET_SYMBOL(NORMALSTR[CODE - 0xC0], NAME_SIZE);
         else SYMBOL[0] = 0;
         return;
     }
+    UINT8 V = NORMLKEY[POS];
     INT16 LETTER = V >= 'a' && V <= 'z';
     UINT8 CH;
     if (SHIFT == 1 && CAPS == 0) CH = SHIFTKEY[POS];
     else if (CAPS == 1 && LETTER) CH = SHIFT == 1 ? NORMLKEY[POS] : SHIFTKEY[POS];
     else if (CAPS == 1) CH = SHIFT == 1 ? SHIFTKEY[POS] : NORMLKEY[POS];
     else CH = NORMLKEY[POS];
-    SYMBOL[0] = (char)CH;
+    SYMBOL[0] = CH == NO_CHAR ? (char)0 : (char)CH;
     SYMBOL[1] = 0;
 }
 
@@ -327,7 +350,7 @@ void READKEYAA(INT16 JOB) {
         SET_SYMBOL("*", SYMBOL_TEXT);
     }
     POS = SEARCH((UINT8)KEY1, SYSTEMCODE, (UINT8)KEY);
-    ATRI = CREATE_ATRI(KEY, POS == -1 ? 0xFF : NORMLKEY[POS]);
+    ATRI = CREATE_ATRI(KEY, SYMBOL_CODE(POS));
     if (K101 & K101_E0) ATRI |= ATR_E0;
     if (K101 & K101_RALT) ATRI |= ATR_RALT;
     if (PAUSE != 0) {

@@ -48,7 +48,18 @@ extern const char HOLDSTR[HOLD_LABELS][10];
 /* Set 1 codes of the keypad: index 0 the decimal point, index d + 1 the digit d. */
 extern const UINT8 NUMCODE[11];
 
+/* The capture as at program start: the code tables (INIT_TABLES), the replacement
+ * service's flags (INIT_KYBISR), the captured key and the state flags. */
+void INIT_CAPTURE(void);
+
 void ENTERKYBISR(void);          /* installs the replacement keyboard service */
+/* READKEY: a capture that cannot place its key (POS -1: in practice Ctrl+Alt+Del in
+ * mode 0, or a position without a set 2 code) is empty: SYMBOL "", KEYCODE 0, ATRI 0,
+ * so no caller stores what an earlier capture left. The fixed results of modes 1 and
+ * 2 (a lock key or a modifier alone) set POS to that key's position. A national
+ * table's 0xFF (no character) gives the empty symbol. The 120-key builds name the
+ * keys the capture names itself "Paus", "Prn Scrn", "Shft (L)", "Shft (R)" and
+ * "CR (R)". */
 void READKEY(INT16 JOB);         /* one capture, then shift bytes and flags cleared */
 void READKEYAA(INT16 JOB);       /* the capture itself */
 UINT16 KEYSTATUS(void);          /* extended shift status AND 0x07FF */
@@ -57,6 +68,8 @@ INT16 HASKEY(void);              /* -1 when a handler flag is set or a keystroke
 /* The first index of WHICH holding C; the gray cursor block's first match is passed
  * over once unless KEY (a keystroke's low byte) is 0xE0. -1 when none. */
 INT16 SEARCH(UINT8 C, const UINT8 *WHICH, UINT8 KEY);
+/* The attribute byte of keystroke KEY; CODE is the position's US symbol code (below
+ * 0xC0 a character, which Caps Lock marks). */
 UINT16 CREATE_ATRI(UINT16 KEY, UINT16 CODE);
 void DO_NUMBER(UINT16 KEY);
 void SHOW_STATE(UINT16 STATE, INT16 JOB);

@@ -44,22 +44,40 @@ extern char REPLACECSTR[REPLACE_NAMES][NAME_SIZE]; /* long names of keys in key 
 extern char REPLACESTR[REPLACE_NAMES][10];     /* ... and their short forms */
 
 /* US tables and the build's key names (the 120-key builds' short forms), as at
- * program start. */
+ * program start. It puts the US layout back, so a country is chosen after it. */
 void INIT_TABLES(void);
 
 /* The 120-key builds' right-arrow glyph (0x1A) in the five names that stand blank
  * for it until a code file is read. Other builds: nothing. */
 void SET_RIGHTARROW(void);
 
-/* Selects the national layout by the first characters of S; no match: no change. */
+/* Selects the national layout by the first characters of S: the live NORMLKEY and
+ * SHIFTKEY become the country's pair and KBTYPE_STR its name. S is compared with each
+ * country's word (uk, france, germany, spain, italy), all lower or all upper case,
+ * over the word's length only: "uk2" selects UK, "Germany" nothing. No match: no
+ * change. */
 void SET_COUNTRY(const char *S);
 
-/* The symbol of legend code DEFINEKEY[WHO] (LDEFKEY[WHO]) into SYMBOL. */
+/* The symbol of legend code DEFINEKEY[WHO] (LDEFKEY[WHO]) into SYMBOL. A code that
+ * names nothing (0x80..0xBD, 0xE6..0xF0, 0xFD..0xFF) and a WHO outside the build's
+ * layout give the empty symbol. */
 void GETSYMBOL(INT16 WHO);
 void GETLSYMBOL(INT16 WHO);
 
+/* The symbols of the default layout, as the editor makes them when it finds no code
+ * file: SYMBL from each key's legend, LSYMBOL from each key-lock position's legend;
+ * every key-string slot free. Codes and attributes keep their values. */
+void DEFAULT_SYMBOLS(void);
+
+/* A code file read by the program (the batch road, the editor's start and Open):
+ * SET_RIGHTARROW, also when the file cannot be read, then READ_KEY with its result.
+ * The names the glyph goes into are this folder's, so the step is taken here and not
+ * by the layout model's reader. */
+INT16 READ_CODEFILE(const char *FILE);
+
 /* I when SYMBL[I] equals S and FKYCODE[I], KEYATRI[I] equal CODE, ATRI (8-bit
- * compares), else -1. SEEKTBLK: the same on the key-lock arrays. */
+ * compares), else -1. SEEKTBLK: the same on the key-lock arrays. An I outside the
+ * layout, and a symbol field without a zero byte, match nothing. */
 INT16 SEEKTBL(const char *S, UINT16 CODE, UINT16 ATRI, INT16 I);
 INT16 SEEKTBLK(const char *S, UINT16 CODE, UINT16 ATRI, INT16 I);
 

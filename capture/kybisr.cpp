@@ -1,9 +1,9 @@
 /* The replacement keyboard interrupt service; see kybisr.h. */
 #include "capture/kybisr.h"
 
-#include "capture/ROMDAT.h"
 #include "link/kbdcmds.h"
 #include "link/kbdlink.h"
+#include "platform/ROMDAT.h"
 
 volatile UINT8 PAUSEFL = 0;
 volatile UINT8 PSCRNFL = 0;
@@ -392,6 +392,14 @@ DEFINE_ISR(KYBISR) {
 DEFINE_ISR(PRNRET) {}
 
 /* ---- installation ------------------------------------------------------------------ */
+
+void INIT_KYBISR(void) {
+    PAUSEFL = PSCRNFL = DELFL = PNUMLFL = PCAPSFL = PSCRLFL = 0;
+    LASTSCAN = 0;
+    NOLOCKFL = 0;
+    K101FL = 0;
+    OLDKYBVEC = OLDPRNVEC = 0;
+}
 
 void STARTKYBISR(void) {
     OLDKYBVEC = GETVECT(9);

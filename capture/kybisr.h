@@ -4,7 +4,11 @@
  * KYBISR reads each set 1 byte the controller delivers, keeps the BIOS shift bytes,
  * turns key presses into BIOS keystroke words and stores them through the BIOS
  * keyboard service. It never reboots, prints, pauses or breaks: the keys the BIOS
- * would act on are recorded in the capture flags below, which the capture reads. */
+ * would act on are recorded in the capture flags below, which the capture reads.
+ * The Break action (Ctrl+Pause, Ctrl+Scroll Lock in the normal lock mode) stores no
+ * keystroke and leaves the BIOS buffer as it is; a full buffer loses a keystroke
+ * without a signal. The keyboard's 0xFA and 0xFE set KYBFLG's bits for KBDCMD
+ * (link/kbdlink.h), so the LED command can be sent under it. */
 #ifndef CAPTURE_KYBISR_H
 #define CAPTURE_KYBISR_H
 
@@ -20,7 +24,9 @@ extern volatile UINT8 PSCRLFL;  /* 1 Scroll Lock pressed while frozen */
 extern volatile UINT8 LASTSCAN; /* set 1 code of the last translated make code; 0 none */
 extern volatile UINT8 NOLOCKFL; /* 1 lock keys frozen, 0 normal lock mode */
 
-/* K101FL: prefix and right-side modifier state of the 101/102-key keyboard.
+/* K101FL: prefix and right-side modifier state of the 101/102-key keyboard. After a
+ * gray key the 0xE0 bit stays set until the next byte's write-back; the capture reads
+ * it there for the key's ATR_E0.
  *
  *   7   6   5   4   3   2   1   0
  * +---------------+---+---+---+---+
@@ -51,6 +57,8 @@ extern const UINT8 ALTPADTBL[PAD_LAST - PAD_FIRST + 1];
 DECLARE_ISR(KYBISR);   /* the interrupt 9 entry */
 DECLARE_ISR(PRNRET);   /* the interrupt 0x17 stand-in: returns at once */
 
+/* The service's flags, prefix byte and saved vectors as at program start. */
+void INIT_KYBISR(void);
 void STARTKYBISR(void); /* saves vectors 9 and 0x17, installs the service, clears the shift bytes */
 void ENDKYBISR(void);   /* puts both saved vectors back, clears the shift bytes */
 
@@ -75,7 +83,10 @@ void HASLOCK(void); /* normal lock mode */
 /* End-of-interrupt and keyboard interface on, with interrupts disabled. */
 void ACKINT(void);
 /* Sends the lock states to the keyboard's LEDs when they changed; 1 when it enabled
- * the keyboard interface itself, 0 when it left that to its caller. */
+ * the keyboard interface itself, 0 when it left that to its caller. KYBFLG's LED-busy
+ * bit guards it, so the nested interrupt that brings the acknowledgement leaves the
+ * LEDs alone. The new state is recorded even when the keyboard refused 0xED (0xF4 is
+ * sent instead of the LED byte then). Run at the end of every byte and by CLEARLOCK. */
 INT16 LEDCHG(void);
 
 #endif

@@ -1,4 +1,5 @@
-/* Symbols from legend codes, and the comparison of a captured key with the layout.
+/* Symbols from legend codes, the default symbols and the reading of a code file with
+ * the key names it completes, and the comparison of a captured key with the layout.
  *
  * A legend code (DEFINEKEY, LDEFKEY) is below 0x80 the character itself, 0xBE..0xE5
  * a name of BESTR and 0xF1..0xFC one of F1..F12. The codes between and above name
@@ -7,6 +8,7 @@
  */
 #include "capture/captured.h"
 #include "capture/codetables.h"
+#include "model/codefile.h"
 #include "model/layout.h"
 
 #define LEGEND_BE 0xBE   /* legend code of BESTR's first name */
@@ -32,6 +34,24 @@ void GETSYMBOL(INT16 WHO) {
 void GETLSYMBOL(INT16 WHO) {
     SYMBOL[0] = 0;
     if (WHO >= 0 && WHO < LOCK_POSITIONS) LEGEND_SYMBOL(LDEFKEY[WHO]);
+}
+
+void DEFAULT_SYMBOLS(void) {
+    INT16 I;
+    for (I = 0; I < NKEYS; I++) {
+        GETSYMBOL(I);
+        COPY_TEXT(SYMBL[I], SYMBOL_SIZE, SYMBOL, sizeof SYMBOL);
+    }
+    for (I = 0; I < LOCK_POSITIONS; I++) {
+        GETLSYMBOL(I);
+        COPY_TEXT(LSYMBOL[I], SYMBOL_SIZE, SYMBOL, sizeof SYMBOL);
+    }
+    for (I = 0; I < NKEYS; I++) KEYSTR[I][KEYSTR_INUSE] = 0;
+}
+
+INT16 READ_CODEFILE(const char *FILE) {
+    SET_RIGHTARROW();
+    return READ_KEY(FILE);
 }
 
 /* 1 when the text S equals the symbol SYM of SYMBOL_SIZE bytes. A symbol field with

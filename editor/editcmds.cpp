@@ -3,14 +3,13 @@
 
 #include "capture/capture.h"
 #include "capture/kybisr.h"
-#include "editor/draw.h"
 #include "editor/grid.h"
 #include "editor/input.h"
 #include "editor/keystring.h"
 #include "editor/menus.h"
 #include "model/layout.h"
 #include "platform/gfx/gfx.h"
-#include "tools/keytests.h"
+#include "screen/draw.h"
 
 char BBB[BBB_SIZE];
 INT16 CURKEYSTR = 0;
@@ -19,6 +18,11 @@ INT16 CURKEYSTR = 0;
 #define LOCK_FIELD_X 240
 #define NULL_FIELD_X 216
 #define STRING_FIELD_X 160
+
+void INIT_EDITCMDS(void) {
+    memset(BBB, 0, sizeof BBB);
+    CURKEYSTR = 0;
+}
 
 static const char SELECT_PROMPT[] = "Use Left,Right,Up,Down to select , and ENTER to change ";
 
@@ -87,6 +91,16 @@ static INT16 TYPED_NUMBER(void) {
     return (INT16)V;
 }
 
+/* Digits of N (> 0): the null-key field takes as many as the largest key number has. */
+static INT16 DIGITS_OF(INT16 N) {
+    INT16 D = 1;
+    while (N >= 10) {
+        N = (INT16)(N / 10);
+        D++;
+    }
+    return D;
+}
+
 /* The prompt, then a number field of DIGITS digits at X; -1 on Esc, else the number. */
 static INT16 ASK_NUMBER(const char *PROMPT, INT16 MAX, INT16 X, INT16 DIGITS) {
     INT16 V;
@@ -110,7 +124,7 @@ static INT16 CHOOSE_KEY(void) {
 /* ---- the commands ----------------------------------------------------------------------- */
 
 /* Code redefine (single key) and Function redefine (combination). */
-static void REDEFINE(INT16 JOB) {
+void DO_REDEFINE(INT16 JOB) {
     INT16 K;
     while ((K = CHOOSE_KEY()) >= 0) {
         PRINTG(0, UPPER_LINE, "Press one key , for key number %d    ", PROMPT_COLOR, (int)(K + 1));
@@ -124,7 +138,7 @@ static void REDEFINE(INT16 JOB) {
     }
 }
 
-static void REDEFINE_LOCK(void) {
+void DO_LOCK_REDEFINE(void) {
     INT16 P;
     for (;;) {
         STATUS_CLEAR();
@@ -144,7 +158,7 @@ static void REDEFINE_LOCK(void) {
     }
 }
 
-static void DEFINE_STRING(void) {
+void DO_STRING_DEFINE(void) {
     INT16 K, N;
     while ((K = CHOOSE_KEY()) >= 0) {
         CURKEYSTR = K;
@@ -164,10 +178,10 @@ static void DEFINE_STRING(void) {
     }
 }
 
-static void DEFINE_NULL(void) {
+void DO_NULL_DEFINE(void) {
     INT16 V;
     for (;;) {
-        V = ASK_NUMBER("Input Key position 1-%d :  ", NKEYS, NULL_FIELD_X, (INT16)(NKEYS == 78 ? 2 : 3));
+        V = ASK_NUMBER("Input Key position 1-%d :  ", NKEYS, NULL_FIELD_X, DIGITS_OF(NKEYS));
         if (V < 0) return;
         if (V == 0) continue;
         INT16 K = (INT16)(V - 1);
@@ -185,7 +199,7 @@ static void DEFINE_NULL(void) {
 
 /* ---- the frame ---------------------------------------------------------------------------- */
 
-static void SHOW_TITLE(INT16 WHICH) {
+void EDIT_TITLE(INT16 WHICH) {
     char TITLE[EDITI_SIZE];
     INT16 N;
     if (WHICH < 1 || WHICH > EDITI_ITEMS + 1) return;
@@ -195,18 +209,7 @@ static void SHOW_TITLE(INT16 WHICH) {
     PRINTG(0, TITLE_LINE, "%s ", PROMPT_COLOR, TITLE);
 }
 
-void DO_EDIT(INT16 WHICH) {
-    SHOW_TITLE(WHICH);
-    switch (WHICH) {
-    case EDIT_CODE: REDEFINE(CAPTURE_SINGLE); break;
-    case EDIT_FUNCTION: REDEFINE(CAPTURE_COMBINATION); break;
-    case EDIT_LOCK: REDEFINE_LOCK(); break;
-    case EDIT_STRING: DEFINE_STRING(); break;
-    case EDIT_TESTKEYS: DO_TESTK78(); REDRAW(); break;
-    case EDIT_TESTLOCK: DO_TESTLOCK(); REDRAW(); break;
-    case EDIT_NULL: DEFINE_NULL(); break;
-    default: break;
-    }
+void EDIT_DONE(void) {
     IN_SELECT_KEY = 0;
     CHGCOLOR(PLAIN);
     BLANK(0, TITLE_LINE, LINE_CELLS);

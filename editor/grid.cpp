@@ -5,6 +5,7 @@
 #include "capture/codetables.h"
 #include "model/layout.h"
 #include "platform/gfx/gfx.h"
+#include "screen/geometry.h"
 
 UINT8 BLOCK[BLOCK_SIZE];
 UINT8 *BUFA = BLOCK;
@@ -12,31 +13,13 @@ UINT8 CURSORBLK[CURSORBLK_SIZE];
 UINT8 *CURSORBUF = CURSORBLK;
 INT16 LLASTX = 0, LLASTY = 0, LASTX = 0, LASTY = 0;
 
-#define GRID_TOP 106
-#define LOCK_GAP 12         /* from the grid's bottom edge to the key-lock row (colour) */
+void INIT_GRID(void) {
+    BUFA = BLOCK;
+    CURSORBUF = CURSORBLK;
+    LLASTX = LLASTY = LASTX = LASTY = 0;
+}
+
 #define NUMBER_TEXT 8
-
-/* ---- geometry -------------------------------------------------------------- */
-
-/* Cell width and height by key count: colour display, Hercules display. */
-static void CELL_SIZE(INT16 HERC, INT16 *W, INT16 *H) {
-    switch (NKEYS) {
-    case 128: *W = HERC ? 40 : 39; *H = HERC ? 30 : 36; break;
-    case 120: *W = HERC ? 40 : 31; *H = HERC ? 30 : 36; break;
-    default: *W = HERC ? 50 : 48; *H = HERC ? 40 : 48; break;
-    }
-}
-
-void SET_GEOMETRY(void) {
-    X1 = 0;
-    Y1 = GRID_TOP;
-    CBL = (INT16)(ON_HERCULES() ? 1 : 0);
-    CELL_SIZE(CBL, &XOFF, &YOFF);
-    X2 = (INT16)(XOFF * KBCFG->COLS);
-    Y2 = (INT16)(YOFF * KBCFG->ROWS + Y1);
-    XMAX = (INT16)((X2 - X1) / XOFF);
-    YMAX = (INT16)((Y2 - Y1) / YOFF);
-}
 
 /* ---- the cell operation ---------------------------------------------------- */
 
@@ -59,16 +42,6 @@ void COLORIMAGE(INT16 X, INT16 Y, INT16 COLOR) {
 
 /* ---- symbols in the cells -------------------------------------------------- */
 
-/* Offset that centres a text of LEN characters in a cell, by build. */
-static INT16 CENTRE(INT16 LEN) {
-    static const INT16 K128[4] = {12, 6, 6, 0};
-    static const INT16 K120[4] = {12, 6, 2, -1};
-    static const INT16 K78[4] = {16, 8, 8, 0};
-    const INT16 *T = NKEYS == 128 ? K128 : NKEYS == 120 ? K120 : K78;
-    if (LEN <= 1) return T[0];
-    return LEN <= 3 ? T[LEN - 1] : T[3];
-}
-
 /* SYMBOL up to its first blank, and the rest after it. */
 static void SPLIT(const char *SYMBOL, char *FIRST, char *SECOND) {
     INT16 N = TEXT_LEN(SYMBOL, SYMBOL_SIZE - 1), I = 0;
@@ -83,85 +56,61 @@ static void SPLIT(const char *SYMBOL, char *FIRST, char *SECOND) {
     }
 }
 
-/* The shift-state label of the attribute bits BITS under the symbol at (X, Y). */
-static void LABEL(INT16 BITS, INT16 X, INT16 Y, INT16 LOCK) {
+/* The shift-state label of the attribute bits BITS under the symbol at (X, Y), placed
+ * by the row's rule PLACE. */
+static void LABEL(INT16 BITS, INT16 X, INT16 Y, INT16 PLACE) {
     const char *TEXT;
     INT16 LEN;
     if (BITS <= 0 || BITS >= ATTR_LABELS) return; /* no label for Ctrl/Shift/Alt with bit 3 */
     TEXT = SHIFTSTR[BITS];
     LEN = TEXT_LEN(TEXT, (INT16)sizeof SHIFTSTR[0]);
-    if (NKEYS == 78) {
-        GFX_OUTTEXTXY(X, (INT16)(Y + (CBL == 1 ? 10 : 18)), TEXT);
-        return;
-    }
-    if (NKEYS == 120 && !LOCK) X = (INT16)(X + CENTRE(LEN));
-    else if (LEN < 5) X = (INT16)(X + 6);
-    GFX_OUTTEXTXY(X, (INT16)(Y + 8), TEXT);
+    if (PLACE == OWN_LENGTH) X = (INT16)(X + CENTRE_OFFSET(GRID(), LEN));
+    else if (PLACE == SHORT_INDENT && LEN < 5) X = (INT16)(X + 6);
+    GFX_OUTTEXTXY(X, (INT16)(Y + GRID()->LABEL_Y), TEXT);
 }
 
 void SHOW2(INT16 WHO, INT16 X, INT16 Y) {
     char FIRST[SYMBOL_SIZE], SECOND[SYMBOL_SIZE];
+    const GRIDGEOM *G = GRID();
     INT16 XA, XB;
     if (WHO < 0 || WHO >= NKEYS) return;
     SPLIT(SYMBL[WHO], FIRST, SECOND);
-    XA = (INT16)(X + CENTRE(TEXT_LEN(FIRST, SYMBOL_SIZE)));
-    XB = NKEYS == 128 ? X : (INT16)(X + CENTRE(TEXT_LEN(SECOND, SYMBOL_SIZE)));
+    XA = (INT16)(X + CENTRE_OFFSET(G, TEXT_LEN(FIRST, SYMBOL_SIZE)));
+    XB = G->KEY_SECOND == AT_ORIGIN ? X : (INT16)(X + CENTRE_OFFSET(G, TEXT_LEN(SECOND, SYMBOL_SIZE)));
     GFX_OUTTEXTXY(XA, Y, FIRST);
     GFX_OUTTEXTXY(XB, (INT16)(Y + 8), SECOND);
-    if (FKYCODE[WHO] != 0) LABEL((INT16)(KEYATRI[WHO] & 0x0F), X, Y, 0);
+    if (FKYCODE[WHO] != 0) LABEL((INT16)(KEYATRI[WHO] & 0x0F), X, Y, G->KEY_LABEL);
 }
 
 void SHOW2L(INT16 WHO, INT16 X, INT16 Y) {
     char FIRST[SYMBOL_SIZE], SECOND[SYMBOL_SIZE];
+    const GRIDGEOM *G = GRID();
     INT16 XA, XB;
     if (WHO < 0 || WHO >= LOCK_POSITIONS) return;
     SPLIT(LSYMBOL[WHO], FIRST, SECOND);
-    XA = (INT16)(X + CENTRE(TEXT_LEN(LSYMBOL[WHO], SYMBOL_SIZE - 1)));
-    XB = NKEYS == 78 ? (INT16)(X + CENTRE(TEXT_LEN(SECOND, SYMBOL_SIZE))) : XA;
+    XA = (INT16)(X + CENTRE_OFFSET(G, TEXT_LEN(LSYMBOL[WHO], SYMBOL_SIZE - 1)));
+    XB = G->LOCK_SECOND == OWN_LENGTH ? (INT16)(X + CENTRE_OFFSET(G, TEXT_LEN(SECOND, SYMBOL_SIZE))) : XA;
     GFX_OUTTEXTXY(XA, Y, FIRST);
     GFX_OUTTEXTXY(XB, (INT16)(Y + 8), SECOND);
-    LABEL((INT16)(LKEYATRI[WHO] & 0x07), X, Y, 1);
+    LABEL((INT16)(LKEYATRI[WHO] & 0x07), X, Y, G->LOCK_LABEL);
 }
 
 /* ---- cell places ----------------------------------------------------------- */
 
-INT16 KEY_CELL_X(INT16 K) { return (INT16)(X1 + (K % KBCFG->COLS) * XOFF); }
-INT16 KEY_CELL_Y(INT16 K) { return (INT16)(Y1 + (K / KBCFG->COLS) * YOFF); }
-
-/* Key-lock index J's cell: a row under the grid, or a column beside it when H is 1
- * (Hercules). */
-static INT16 LOCK_X_ON(INT16 J, INT16 H) { return H == 1 ? (INT16)(X2 + 2) : (INT16)(X1 + J * XOFF); }
-static INT16 LOCK_Y_ON(INT16 J, INT16 H) { return H == 1 ? (INT16)(Y1 + (J - 2) * YOFF) : (INT16)(Y2 + LOCK_GAP); }
-
-INT16 LOCK_CELL_X(INT16 J) { return LOCK_X_ON(J, CBL); }
-INT16 LOCK_CELL_Y(INT16 J) { return LOCK_Y_ON(J, CBL); }
-
 void SHOW_KEY(INT16 K) {
-    SHOW2(K, (INT16)(KEY_CELL_X(K) + (NKEYS == 78 ? 4 : 2)), (INT16)(KEY_CELL_Y(K) + (NKEYS == 78 ? 20 : 14)));
+    const GRIDGEOM *G = GRID();
+    SHOW2(K, (INT16)(KEY_CELL_X(K) + G->KEY_SYMBOL_X), (INT16)(KEY_CELL_Y(K) + G->KEY_SYMBOL_Y));
 }
 
+/* Key-lock index J's symbol, drawn from its cell origin in the arrangement H (1: the
+ * Hercules column). The whole grid and Key Lock redefine both draw it here, so a
+ * later redraw of all symbols (the key tests) falls on the same pixels. */
 static void SHOW_LOCK_ON(INT16 J, INT16 H) {
-    INT16 DX, DY;
-    if (H == 1) {
-        DX = (INT16)(NKEYS == 78 ? 4 : 0);
-        DY = (INT16)(NKEYS == 78 ? 10 : 14);
-    } else {
-        DX = (INT16)(NKEYS == 78 ? 4 : 2);
-        DY = (INT16)(NKEYS == 78 ? 20 : 18);
-    }
-    SHOW2L(J, (INT16)(LOCK_X_ON(J, H) + DX), (INT16)(LOCK_Y_ON(J, H) + DY));
+    const GRIDGEOM *G = GRID_GEOMETRY(H);
+    SHOW2L(J, (INT16)(LOCK_X_ON(J, H) + G->LOCK_SYMBOL_X), (INT16)(LOCK_Y_ON(J, H) + G->LOCK_SYMBOL_Y));
 }
 
-/* A redefined key-lock position's symbol (Key Lock redefine) goes to the key-lock
- * symbol origin of the edit commands: (+2, +18) on colour, (+2, +14) on Hercules, and
- * (+4, +20) / (+4, +10) in the 78-key builds. On Hercules in the 128- and 120-key
- * builds that is 2 pixels right of where the whole grid draws it, until the grid is
- * drawn again. */
-void SHOW_LOCK(INT16 J) {
-    INT16 DX = (INT16)(NKEYS == 78 ? 4 : 2);
-    INT16 DY = (INT16)(CBL == 1 ? (NKEYS == 78 ? 10 : 14) : (NKEYS == 78 ? 20 : 18));
-    SHOW2L(J, (INT16)(LOCK_CELL_X(J) + DX), (INT16)(LOCK_CELL_Y(J) + DY));
-}
+void SHOW_LOCK(INT16 J) { SHOW_LOCK_ON(J, CBL); }
 
 void SHOW_ORIGN(INT16 H) {
     INT16 K, J;
@@ -209,10 +158,10 @@ void MATRIX(INT16 GX1, INT16 GY1, INT16 GX2, INT16 GY2, INT16 BOXCOLOR, INT16 CW
             CELL_NUMBER((INT16)(GX1 + COL * CW + 4), (INT16)(GY1 + ROW * CH + 3), (INT16)(ROW * KBCFG->COLS + COL + 1));
 
     for (P = 1; P <= LOCK_POSITIONS; P++) {
-        INT16 NX = HERC ? (INT16)(GX2 + 4) : (INT16)(GX1 + (P - 1) * CW + 4);
+        INT16 NX = (INT16)((HERC ? GX2 + 2 : GX1 + (P - 1) * CW) + GRID_GEOMETRY(HERC)->LOCK_NUMBER_X);
         INT16 NY = (INT16)((HERC ? GY1 + (P - 3) * CH : GY2 + LOCK_GAP) + 3);
         CELL_NUMBER(NX, NY, P);
-        if (NKEYS != 78) GFX_OUTTEXTXY((INT16)(NX + 10), NY, KLOCK[P - 1]);
+        if (GRID_GEOMETRY(HERC)->LOCK_LABELS) GFX_OUTTEXTXY((INT16)(NX + 10), NY, KLOCK[P - 1]);
     }
 
     if (HERC) GFX_OUTTEXTXY((INT16)(GX2 - 5), (INT16)(GY1 - 2 * CH - 13), "Key Lock");

@@ -1,11 +1,12 @@
 /* The key grid: the cells of the keyboard's keys and of the key-lock positions,
- * their contents and the operations that clear, invert or colour one cell. Upper
- * layer of the editor: the menus, the commands and the tools use it; nothing below
- * the editor does. */
+ * their contents and the operations that clear, invert or colour one cell, drawn
+ * with screen/. The menus, the commands and the tools use it; nothing below the
+ * editor does. */
 #ifndef EDITOR_GRID_H
 #define EDITOR_GRID_H
 
-#include "editor/draw.h"
+#include "screen/draw.h"
+#include "screen/geometry.h"
 
 #define BLOCK_SIZE 4000     /* one saved cell image for the cell operation */
 #define CURSORBLK_SIZE 2000 /* the grid cursor's saved cell image */
@@ -18,9 +19,8 @@ extern UINT8 *CURSORBUF;            /* points to CURSORBLK */
 /* The grid cursor's cell origin (kept by the menus and cursor code). */
 extern INT16 LLASTX, LLASTY, LASTX, LASTY;
 
-/* The geometry of the active build on the display found by INIT_GRAPH: X1, Y1 = 0,
- * 106; the cell size of the build and display; CBL; X2, Y2, XMAX, YMAX. */
-void SET_GEOMETRY(void);
+/* The image buffers and the grid cursor's cell origin as at program start. */
+void INIT_GRID(void);
 
 void COLORIMAGE(INT16 X, INT16 Y, INT16 COLOR);
 void MATRIX(INT16 X1, INT16 Y1, INT16 X2, INT16 Y2, INT16 BOXCOLOR, INT16 XOFF, INT16 YOFF);
@@ -30,12 +30,8 @@ void SHOW2(INT16 WHO, INT16 X1, INT16 Y1);
 void SHOW2L(INT16 WHO, INT16 X1, INT16 Y1);
 void SHOW_ORIGN(INT16 H);
 
-/* Cell origins of key index K and key-lock index J (the lock cells by CBL), and the
- * symbol of one cell drawn at the place SHOW_ORIGN gives it. */
-INT16 KEY_CELL_X(INT16 K);
-INT16 KEY_CELL_Y(INT16 K);
-INT16 LOCK_CELL_X(INT16 J);
-INT16 LOCK_CELL_Y(INT16 J);
+/* The symbol of one key or key-lock cell drawn at the place SHOW_ORIGN gives it (the
+ * cell origins and symbol places are the geometry's, screen/geometry.h). */
 void SHOW_KEY(INT16 K);
 void SHOW_LOCK(INT16 J);
 

@@ -1,9 +1,9 @@
 /* The text field and the emptying of the keyboard buffer. */
 #include "editor/input.h"
 
-#include "editor/draw.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pc.h"
+#include "screen/draw.h"
 
 #define CHAR_H 8             /* the height of "H": the underline runs just below */
 #define FIRST_TAKEN 0x20

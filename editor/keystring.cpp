@@ -4,11 +4,11 @@
 #include "capture/capture.h"
 #include "capture/codetables.h"
 #include "capture/kybisr.h"
-#include "editor/draw.h"
 #include "editor/input.h"
 #include "model/layout.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pc.h"
+#include "screen/draw.h"
 
 UINT8 KCODE[KS_MAXCODES];
 INT16 KEYCOUNT = 0;
@@ -158,13 +158,13 @@ static void SHOW_COUNT(void) {
         AT = (INT16)(AT + snprintf(LIST + AT, sizeof LIST - (size_t)AT, " %d", (int)KCODE[I]));
     GFX_SETCOLOR(15);
     CHGCOLOR(FIELD_COLOR);
-    BLANK(0, LOWER_LINE, KS_LINE_CELLS);
+    BLANK(0, LOWER_LINE, LINE_CELLS);
     PRINTG(0, LOWER_LINE, "Key count : %d %s", PROMPT_COLOR, (int)KEYCOUNT, LIST);
 }
 
 static void CLEAR_FIELD(INT16 X, INT16 Y) {
     CHGCOLOR(PLAIN);
-    BLANK(0, LOWER_LINE, KS_LINE_CELLS);
+    BLANK(0, LOWER_LINE, LINE_CELLS);
     BLANK(X, Y, KS_FIELD_CELLS);
 }
 
@@ -172,7 +172,7 @@ static void CLEAR_FIELD(INT16 X, INT16 Y) {
 static INT16 ASKED_YES(const char *QUESTION) {
     UINT8 C;
     CHGCOLOR(PLAIN);
-    BLANK(0, LOWER_LINE, KS_LINE_CELLS);
+    BLANK(0, LOWER_LINE, LINE_CELLS);
     PRINTG(0, LOWER_LINE, "%s", PROMPT_COLOR, QUESTION);
     while (!DOS_KBHIT()) {
     }

@@ -4,8 +4,19 @@
  * Each capture is a single key (modifiers included) with the lock keys frozen. Shift,
  * Ctrl and Alt become a press the first time and a release the second; Enter,
  * Backspace and Esc ask first whether they end the string, delete the last key or
- * give up, and are stored as keys when the answer is not Y. Modifiers still held at
- * the end get their release codes. */
+ * give up, and are stored as keys when the answer is not Y (an answer that is an
+ * extended key is read whole, both bytes). Modifiers still held at the end get their
+ * release codes: the codes stored plus one release for every modifier held never
+ * exceed the room, so those always fit.
+ *
+ *  - The field shows the last symbols that fit its KS_FIELD_CELLS characters.
+ *  - A capture that places no key adds nothing: no zero code can cut a string short.
+ *  - Delete removes the last key and only that one; a modifier's press or release
+ *    taken back takes its effect on the held modifiers back too, so the finished
+ *    string releases exactly the modifiers it pressed and its text matches its codes.
+ *  - A one-character symbol below 0x20 (the 120-key builds' arrow glyphs; Left is
+ *    0x1B) is not taken for the character it codes, so Left does not ask the Esc
+ *    question. */
 #ifndef EDITOR_KEYSTRING_H
 #define EDITOR_KEYSTRING_H
 
@@ -16,7 +27,6 @@
 #define KS_HELD 5             /* modifiers pressed and not yet released */
 #define KS_FREE 0xFF          /* a free entry of SHIFTKCODE */
 #define KS_FIELD_CELLS 60     /* the field's width in characters */
-#define KS_LINE_CELLS 80      /* the lower status line while a key string is typed */
 
 /* Code bytes of a key string besides the captured set 2 make codes. */
 #define KS_SHIFT 0x12         /* Shift pressed */

@@ -1,12 +1,12 @@
 /* The menu bar, the drop-down menus, the grid cursor and SELECT_WHICH. */
 #include "editor/menus.h"
 
-#include "editor/draw.h"
 #include "editor/grid.h"
 #include "link/kbdcmds.h"
 #include "model/layout.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pc.h"
+#include "screen/draw.h"
 
 char FILEI[FILEI_ITEMS][FILEI_SIZE] = {
     "Open        ALT-O ", "Save        ALT-S ", "Save as           ", "print             ",
@@ -34,7 +34,6 @@ INT16 IN_SELECT_KEY = 0;
 #define EDIT_CENTER 288
 #define ITEM_PLAIN 0       /* item bar colours: the background ... */
 #define ITEM_LIT 7         /* ... and light grey */
-#define KEYSTRING_CELLS 80 /* a key string's line may hold 79 characters */
 
 void INIT_MENUS(void) {
     TMPCENTER = TMPY2 = TMPITEM = TMPSIZE = 0;
@@ -167,7 +166,7 @@ void MARK_CURRENT(void) {
     COLORIMAGE(LLASTX, LLASTY, INVERT);
 
     CHGCOLOR(PLAIN);
-    BLANK(0, LOWER_LINE, KEYSTRING_CELLS);
+    BLANK(0, LOWER_LINE, LINE_CELLS);
     KEY = (INT16)(CURY * KBCFG->COLS + CURX);
     if (KEY >= 0 && KEY < NKEYS && IS_KEYSTR_KEY(KEY))
         PRINTG(0, LOWER_LINE, "Key String = %s", PROMPT_COLOR, KREALSTR[KEYATRI[KEY] - 1]);

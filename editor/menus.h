@@ -1,6 +1,6 @@
 /* The menu bar, the File and Edit drop-down menus, the grid cursor and
- * SELECT_WHICH, the one routine that waits for the user's keys. Upper layer of the
- * editor: the main loop, the edit commands and the file commands use it. */
+ * SELECT_WHICH, the one routine that waits for the user's keys. The main loop, the
+ * edit commands and the file commands use it. */
 #ifndef EDITOR_MENUS_H
 #define EDITOR_MENUS_H
 
@@ -51,7 +51,9 @@ extern INT16 INFILEBLOCK, INEDITBLOCK;
 /* The grid cursor: column and row of the current key. */
 extern INT16 CURX, CURY;
 
-/* 1 while an edit command lets the user choose a key. */
+/* 1 while an edit command lets the user choose a key: SELECT_WHICH then takes the
+ * cursor keys, Enter and Esc only; ALT-F, ALT-E, ALT-X and every shortcut are
+ * ignored, since the command would take the result for the choice of the key. */
 extern INT16 IN_SELECT_KEY;
 
 void DRAW_FUNCTION(void);
@@ -63,9 +65,16 @@ void REVERSE(INT16 ITEM);
 void RECOVER(INT16 ITEM);
 void CLEAR_SELECTBLOCK(INT16 CENTER, INT16 Y, INT16 ITEM, INT16 SIZE);
 void CLEAR_LAST(void);
+/* The highlight moved to the cursor's key (CURX, CURY). On a key-string key the
+ * lower status line shows "Key String = " and its display text (cut to the 79
+ * characters a line holds); the line is blanked over LINE_CELLS first, so no tail of
+ * a longer text stays behind. */
 void MARK_CURRENT(void);
 void INC_CURRENT(void);
 void ST_MOUSE(void);
+/* Waits for the user's keys (BIOS extended read) until one ends the choice: the item
+ * number for Enter in menu mode (a menu open, no key being chosen), SELECT_ENTER or
+ * SELECT_ESC in grid mode, or a shortcut's letter ('X' for ALT-X). */
 INT16 SELECT_WHICH(void);
 
 /* The menus and the cursor as at program start: key number 1, nothing open. */

@@ -1,7 +1,20 @@
 /* The programming commands: the wire format between the program and the keyboard.
  * Each command hooks KYBISR1, sends its bytes with KBDCMD, stops at the first byte
  * that fails, closes with 0xF4 and unhooks. Results: 0 when every byte went through,
- * else the (negative) error code of the first failed byte. Nothing is shown. */
+ * the closing 0xF4 included, else the (negative) error code of the first failed byte:
+ *
+ *   START_PROG   EC -1, options -2, closing F4 -3
+ *   PROGRAM_WHO  EA -1, matrix -2, E9 -3, code -4, attribute -5, closing F4 -6
+ *   PROGRAM_STR  EA, number, E8 -1, string bytes -4, closing F4 -5
+ *   LOCK_PROG    EB -1, position -2, code -3, attribute -4, closing F4 -5
+ *
+ * A byte also fails when the keyboard answered more often than it was sent to, or
+ * reported a self-test (0xAA: it restarted and lost the command; also a left Shift
+ * release, which costs only a retry), while the command ran; an answer that comes
+ * within about 2 ms after the last fails the closing byte. A second answer that comes
+ * before the next byte is sent shows as stray at once; one that comes after it makes
+ * every later answer look like the answer of the byte after its own, which only the
+ * late answer at the end shows. Nothing is shown. */
 #ifndef LINK_KBDCMDS_H
 #define LINK_KBDCMDS_H
 
@@ -16,6 +29,8 @@
 #define KB_CMD_LED 0xED     /* standard LED command, the LED byte follows */
 
 #define KB_STRING_BYTES 16  /* string bytes sent at most */
+#define LATE_ANSWER_POLLS 25 /* DLY100 polls after a command for an answer still to
+                                come, about 2 ms (a keyboard answers within 1 ms) */
 #define KB_DELAY_STRING 0x81 /* string number of the delay record */
 
 INT16 START_PROG(UINT8 OPTIONS);

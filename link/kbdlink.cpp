@@ -2,13 +2,18 @@
  * acknowledgement handler KYBISR1 and the keyboard reset. */
 #include "link/kbdlink.h"
 
-#include "capture/ROMDAT.h"
+#include "platform/ROMDAT.h"
 
 volatile UINT8 KYBFLG = 0;
 
 /* Vector 9 as KYBISR1 found it; apart from the save area of the replacement service,
  * so a command can hook KYBISR1 while that service is installed. */
 static FARPTR KYBISR1_SAVED = 0;
+
+void INIT_LINK(void) {
+    KYBFLG = 0;
+    KYBISR1_SAVED = 0;
+}
 
 #define DLY100_HALFCOUNTS 94 /* half-counts of the timer in one DLY100, about 79 us */
 
@@ -99,19 +104,24 @@ INT16 KBDCMD(UINT8 B) {
     return 0;
 }
 
-/* Catches the keyboard's answers while a programming command runs; every other byte
- * (keys pressed meanwhile, the self-test result after a reset) is dropped. */
+/* Catches the keyboard's answers while a programming command runs, and its self-test
+ * result; every other byte (keys pressed meanwhile) is dropped. An answer that comes
+ * while the last one is still unclaimed (KBDCMD clears both bits before each send)
+ * answers no byte: it is marked as stray. */
 DEFINE_ISR(KYBISR1) {
     UINT8 B;
     UINT16 I;
     ENABLE(); /* the timer keeps running; IRQ 1 stays in service until the EOI */
     DSBKYB();
     B = INPORTB(KBC_DATA);
+    if ((B == KB_ACK || B == KB_RESEND) && (KYBFLG & (KYBFLG_ACK | KYBFLG_RESEND))) KYBFLG |= KYBFLG_STRAY;
     if (B == KB_ACK) {
         KYBFLG |= KYBFLG_ACK;
     } else if (B == KB_RESEND) {
         for (I = 0; I < RESEND_PAUSE; I++) DLY100();
         KYBFLG |= KYBFLG_RESEND;
+    } else if (B == KB_SELF_TEST_OK) {
+        KYBFLG |= KYBFLG_SELFTEST;
     }
     ENBKYB();
     OUTPORTB(PIC_CMD, PIC_EOI);
@@ -130,13 +140,32 @@ void UNHOOK_KYBISR1(void) {
     ENABLE();
 }
 
-/* No wait for the self-test: the next command finds the keyboard busy at first and
- * is carried by the attempts of KBDCMD. */
+/* No wait for the self-test: the reset that ends a run. */
 void RESET_KEYBOARD(void) {
     HOOK_KYBISR1();
     KBDCMD_ONCE(KB_CMD_RESET);
     ENBKYB();
     UNHOOK_KYBISR1();
+}
+
+/* The reset before a retry. Only the self-test result shows that the 0xFF was taken as
+ * a reset: inside an unfinished command the keyboard may take it as a value and
+ * acknowledge it, so such a reset is sent again. */
+INT16 RESET_CONFIRMED(void) {
+    INT16 TRY, TESTED = 0;
+    UINT16 POLL;
+    HOOK_KYBISR1();
+    for (TRY = 0; TRY < RESET_ATTEMPTS && !TESTED; TRY++) {
+        KYBFLG &= (UINT8)~KYBFLG_SELFTEST;
+        if (!KBDCMD_ONCE(KB_CMD_RESET)) continue;
+        for (POLL = 0; POLL < SELF_TEST_POLLS && !TESTED; POLL++) {
+            DLY100();
+            TESTED = (KYBFLG & KYBFLG_SELFTEST) != 0;
+        }
+    }
+    ENBKYB();
+    UNHOOK_KYBISR1();
+    return TESTED;
 }
 
 void CLEAR_SHIFT(void) {

@@ -24,6 +24,8 @@
 /* Keyboard answers and the standard commands the link sends. */
 #define KB_ACK 0xFA           /* byte taken */
 #define KB_RESEND 0xFE        /* send the byte again */
+#define KB_SELF_TEST_OK 0xAA  /* after a reset: the self-test passed (also a left Shift
+                                 release in the controller's translation) */
 #define KB_CMD_ENABLE 0xF4    /* enable scanning; closes every programming command */
 #define KB_CMD_RESET 0xFF     /* reset and self-test */
 
@@ -31,13 +33,27 @@
 #define KBDCMD_POLLS 8000     /* DLY100 polls for the answer per attempt */
 #define KBC_WAIT_READS 65536UL /* status reads of a full wait for the input buffer */
 #define RESEND_PAUSE 2000     /* DLY100 pauses of KYBISR1 after a 0xFE */
+#define RESET_ATTEMPTS 3      /* resets of RESET_CONFIRMED before it gives up */
+#define SELF_TEST_POLLS 16000U /* DLY100 polls for the self-test result, about 1.3 s */
 
-/* Flag byte shared by the keyboard interrupt handlers and the main code. */
+/* Flag byte shared by the keyboard interrupt handlers and the main code.
+ *
+ *   7   6   5   4   3   2   1   0
+ *   |   |   |   |   |   +---+---+-- LED state last sent (Caps, Num, Scroll)
+ *   |   |   |   |   +-------------- 0xAA came (KYBISR1)
+ *   |   |   |   +------------------ 0xFA came
+ *   |   |   +---------------------- 0xFE came
+ *   |   +-------------------------- an LED update is in progress
+ *   +------------------------------ a stray answer came (KYBISR1)
+ */
 extern volatile UINT8 KYBFLG;
 #define KYBFLG_LEDS 0x07   /* bits 0..2: LED state last sent (Scroll, Num, Caps) */
+#define KYBFLG_SELFTEST 0x08 /* the keyboard sent 0xAA: it has tested itself */
 #define KYBFLG_ACK 0x10    /* the keyboard sent 0xFA */
 #define KYBFLG_RESEND 0x20 /* the keyboard sent 0xFE */
 #define KYBFLG_LEDBUSY 0x40 /* an LED update is in progress */
+#define KYBFLG_STRAY 0x80  /* a 0xFA or 0xFE came while the last answer was still
+                              unclaimed: more answers than bytes sent */
 
 /* Sends one byte to the keyboard and waits for its acknowledgement: 1 success,
  * 0 failure (after 3 attempts). */
@@ -49,7 +65,16 @@ DECLARE_ISR(KYBISR1);   /* interrupt 9 handler of the programming commands */
 void HOOK_KYBISR1(void);   /* saves vector 9 and installs KYBISR1 */
 void UNHOOK_KYBISR1(void); /* puts the saved vector back, enables interrupts */
 
-void RESET_KEYBOARD(void);
+/* KYBFLG and the saved vector as at program start. */
+void INIT_LINK(void);
+
+void RESET_KEYBOARD(void);  /* one attempt of 0xFF; the outcome is not looked at */
+/* Resets the keyboard and waits for its self-test: up to RESET_ATTEMPTS sends of 0xFF,
+ * each acknowledged one followed by up to SELF_TEST_POLLS polls for the 0xAA. 1 when
+ * the keyboard acknowledged a reset and reported its self-test, else 0: its state is
+ * not known. Inside an unfinished command the keyboard may take 0xFF as a value and
+ * acknowledge it, so only the 0xAA shows that it is at rest. */
+INT16 RESET_CONFIRMED(void);
 void CLEAR_SHIFT(void);   /* BIOS shift-state bytes 0040:0017..0019 to 0 */
 
 /* Keyboard-controller routines. */

@@ -1,12 +1,17 @@
 /* The programming run. */
 #include "link/program.h"
 
-#include "editor/draw.h"
 #include "link/kbdcmds.h"
 #include "link/kbdlink.h"
 #include "model/layout.h"
+#include "screen/draw.h"
 
-typedef INT16 (*DEFINE_FN)(UINT8 WHERE, UINT8 CODE, UINT8 ATRI);
+/* One part of a run (the options, a key, a key string, the delay record, a key-lock
+ * position), sent by its command; WHICH is its key index or position. */
+typedef INT16 (*PART_FN)(INT16 WHICH);
+
+static UINT8 DELAY[2];  /* the delay record of the run */
+static INT16 FAILURE;   /* the failure code the final line shows, 0: none */
 
 UINT8 OPTIONS_BYTE(void) {
     UINT8 B = 0;
@@ -35,53 +40,62 @@ static void CLEAR_STATUS(INT16 Y) {
     BLANK(0, Y, LINE_CELLS);
 }
 
-/* One key or key-lock position: sent, and after a failure reset and sent again, at
- * most PROGRAM_RETRIES times. The last result. */
-static INT16 SEND_RETRYING(DEFINE_FN SEND, UINT8 WHERE, UINT8 CODE, UINT8 ATRI) {
+static INT16 SEND_OPTIONS(INT16 WHICH) {
+    (void)WHICH;
+    return START_PROG(OPTIONS_BYTE());
+}
+
+static INT16 SEND_KEY(INT16 I) { return PROGRAM_WHO(MATRIX_OF(I), FKYCODE[I], KEYATRI[I]); }
+
+static INT16 SEND_KEYSTR(INT16 I) { return PROGRAM_STR(KEYATRI[I], KEYSTR[KEYATRI[I] - 1]); }
+
+static INT16 SEND_DELAY(INT16 WHICH) {
+    (void)WHICH;
+    return PROGRAM_STR(KB_DELAY_STRING, DELAY);
+}
+
+static INT16 SEND_LOCK(INT16 P) { return LOCK_PROG((UINT8)P, LKYCODE[P - 1], LKEYATRI[P - 1]); }
+
+/* One part: sent, and after a failure sent again, at most PROGRAM_RETRIES times, each
+ * time after a reset that the keyboard confirmed; a retry into a keyboard whose state
+ * is not known could be taken as the rest of the abandoned command. On a final
+ * failure the line TEXT (with NUMBER) goes on the lower status line and the result
+ * becomes the run's failure code. The last result. */
+static INT16 SEND_PART(PART_FN SEND, INT16 WHICH, const char *TEXT, INT16 NUMBER) {
     INT16 RETRY;
-    INT16 R = SEND(WHERE, CODE, ATRI);
-    for (RETRY = 0; R != 0 && RETRY < PROGRAM_RETRIES; RETRY++) {
-        RESET_KEYBOARD();
-        R = SEND(WHERE, CODE, ATRI);
+    INT16 R = SEND(WHICH);
+    for (RETRY = 0; R != 0 && RETRY < PROGRAM_RETRIES && RESET_CONFIRMED(); RETRY++) R = SEND(WHICH);
+    if (R != 0) {
+        PRINTG(0, LOWER_LINE, TEXT, PROMPT_COLOR, NUMBER);
+        FAILURE = R;
     }
     return R;
 }
 
 INT16 DO_PROGRAM(void) {
-    INT16 I, P, R;
-    INT16 FAILURE = 0;
-    UINT8 DELAY[2];
+    INT16 I, P;
+    FAILURE = 0;
 
     CLEAR_STATUS(UPPER_LINE);
     CLEAR_STATUS(LOWER_LINE);
     PRINTG(0, UPPER_LINE, "Program .....      ", PROMPT_COLOR);
 
-    START_PROG(OPTIONS_BYTE());
+    SEND_PART(SEND_OPTIONS, 0, "Options error", 0);
 
     for (I = 0; I < NKEYS; I++) {
-        R = SEND_RETRYING(PROGRAM_WHO, MATRIX_OF(I), FKYCODE[I], KEYATRI[I]);
-        if (R != 0) {
-            PRINTG(0, LOWER_LINE, "Key error at = %d", PROMPT_COLOR, I + 1);
-            FAILURE = R;
-            break;
-        }
+        if (SEND_PART(SEND_KEY, I, "Key error at = %d", I + 1) != 0) break;
         PRINTG(0, LOWER_LINE, "Key = %d", PROMPT_COLOR, I + 1);
         /* A code-0 key whose attribute names no slot (only a foreign file makes one)
          * sends no key string. */
-        if (IS_KEYSTR_KEY(I)) PROGRAM_STR(KEYATRI[I], KEYSTR[KEYATRI[I] - 1]);
+        if (IS_KEYSTR_KEY(I)) SEND_PART(SEND_KEYSTR, I, "Key string error at = %d", I + 1);
     }
 
     DELAY[0] = (UINT8)KDELAY;
     DELAY[1] = 0;
-    PROGRAM_STR(KB_DELAY_STRING, DELAY);
+    SEND_PART(SEND_DELAY, 0, "Delay error", 0);
 
     for (P = 1; P <= LOCK_POSITIONS; P++) {
-        R = SEND_RETRYING(LOCK_PROG, (UINT8)P, LKYCODE[P - 1], LKEYATRI[P - 1]);
-        if (R != 0) {
-            PRINTG(0, LOWER_LINE, "Key error at = %d", PROMPT_COLOR, P);
-            FAILURE = R;
-            break;
-        }
+        if (SEND_PART(SEND_LOCK, P, "Key error at = %d", P) != 0) break;
         PRINTG(0, LOWER_LINE, "Lock key = %d", PROMPT_COLOR, P);
     }
 

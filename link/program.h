@@ -11,15 +11,33 @@
 #define OPT_NOMODEKEY 0x08
 #define OPT_NOEXTKB 0x10
 
-#define PROGRAM_RETRIES 4   /* resets and sends again of a failing key or position */
+#define PROGRAM_RETRIES 4   /* confirmed resets and sends again of a failing part */
 #define PROGRAM_SHOW_MS 1000 /* the final line stays this long */
 
 /* The options byte of the current options. */
 UINT8 OPTIONS_BYTE(void);
 
-/* Runs once through the layout. Result: 0 when the run ended with "Program OK",
- * otherwise the failure code it showed ("Error code %d"). The editor ignores it;
- * the batch road turns it into the exit status. */
+/* Runs once through the layout, each command closed by 0xF4:
+ *
+ *   EC opts                         options byte (OPTIONS_BYTE)
+ *   EA matrix E9 code attribute     every key, in key order
+ *   EA slot E8 bytes.. 00           right after a key-string key (no 00 after 16 bytes)
+ *   EA 81 E8 delay 00               the delay record (only 00 when the delay is 0)
+ *   EB position code attribute      key-lock positions 1..6
+ *   FF                              reset
+ *
+ * A part that fails is sent again, at most PROGRAM_RETRIES times, each after a
+ * RESET_CONFIRMED; when the keyboard confirms no reset the part fails without a retry.
+ * A part that fails for good shows its line on the lower status line ("Options error",
+ * "Key error at = %d" with the key number or the key-lock position, "Key string error
+ * at = %d" with its key's number, "Delay error") and its result becomes the failure
+ * code; a failed key ends the key loop and a failed key-lock position the lock loop,
+ * any other part goes on to the next. Against a keyboard that never answers every
+ * part fails at once: about 24 s before the final line.
+ *
+ * Result: 0 when the run ended with "Program OK" (every part held), otherwise the
+ * last failure code, which the final line shows ("Error code %d"). The editor ignores
+ * it; the batch road turns it into the exit status. */
 INT16 DO_PROGRAM(void);
 
 #endif

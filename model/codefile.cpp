@@ -3,19 +3,18 @@
  *
  * Saving never puts the only good copy at risk: the layout goes into a work file in
  * the same directory, and the old file is replaced only once every byte is written
- * and the work file closed. */
+ * and the work file closed. Reading first makes sure the file is a code file of this
+ * build, so a file that is not leaves the layout as it was. */
 #include "model/codefile.h"
 
-#include "capture/codetables.h"
 #include "model/layout.h"
 #include "platform/pc.h"
 
 #define SECTION3_ENTRY (CODEFILE_SLOT + REALSTR_SIZE)
 
-/* Room for a directory part of FILENAME's size and a work name. */
-#define WORKNAME_SIZE 96
+/* ---- replacing a file safely ----------------------------------------------------- */
 
-/* ---- saving ----------------------------------------------------------------- */
+#define WORK_NAMES 100   /* KBPROG00 .. KBPROG99 */
 
 /* Length of the directory part of FILE, up to and including its last '/', '\' or ':'. */
 static INT16 DIR_LENGTH(const char *FILE) {
@@ -33,20 +32,79 @@ static INT16 SAME_NAME(const char *NAME, const char *WORD) {
     return NAME[I] == 0;
 }
 
-/* Work file EXT ("$$$" the new layout, "$$B" the old file meanwhile) beside FILE, an
- * 8.3 name that is not FILE's own: 0, or -1 when the name does not fit. */
-static INT16 WORK_NAME(char *OUT, const char *FILE, const char *EXT) {
-    static const char *const STEMS[2] = {"KBPROG", "KBPROG2"};
+/* Work name number N with extension EXT beside FILE: 0; 1 when it is FILE's own
+ * name; -1 when it does not fit. */
+static INT16 WORK_NAME(char *OUT, const char *FILE, const char *EXT, INT16 N) {
     INT16 DIR = DIR_LENGTH(FILE);
-    INT16 S;
-    for (S = 0; S < 2; S++) {
-        if (DIR + 16 > WORKNAME_SIZE) return -1;
-        memcpy(OUT, FILE, (size_t)DIR);
-        snprintf(OUT + DIR, (size_t)(WORKNAME_SIZE - DIR), "%s.%s", STEMS[S], EXT);
-        if (!SAME_NAME(FILE + DIR, OUT + DIR)) return 0;
+    if (DIR + 13 > WORKNAME_SIZE) return -1;
+    memcpy(OUT, FILE, (size_t)DIR);
+    snprintf(OUT + DIR, (size_t)(WORKNAME_SIZE - DIR), "KBPROG%02d.%s", N, EXT);
+    return SAME_NAME(FILE + DIR, OUT + DIR) ? 1 : 0;
+}
+
+/* 1 when NAME can be opened as a file in MODE. */
+static INT16 CAN_OPEN(const char *NAME, UINT8 MODE) {
+    INT16 H = DOS_OPEN(NAME, MODE);
+    if (H < 0) return 0;
+    DOS_CLOSE(H);
+    return 1;
+}
+
+/* FILE is missing, or a plain file that may be written. The read-only attribute
+ * counts whoever runs the program; opening for writing also asks the host. */
+static INT16 MAY_REPLACE(const char *FILE) {
+    INT16 ATTR = DOS_GETATTR(FILE);
+    if (ATTR < 0) return 1;
+    if (ATTR & (DOS_ATTR_READONLY | DOS_ATTR_DIRECTORY | DOS_ATTR_DEVICE)) return 0;
+    return CAN_OPEN(FILE, DOS_OPEN_READWRITE);
+}
+
+INT16 WORK_CREATE(const char *FILE, char *WORK) {
+    INT16 N, H, R;
+    if (!MAY_REPLACE(FILE)) return -1;
+    for (N = 0; N < WORK_NAMES; N++) {
+        R = WORK_NAME(WORK, FILE, "$$$", N);
+        if (R < 0) return -1;
+        if (R > 0) continue;
+        H = DOS_CREATE_NEW(WORK);
+        if (H >= 0) return H;
+        if (DOS_GETATTR(WORK) < 0) return -1; /* the name was free: nothing can be made there */
     }
     return -1;
 }
+
+/* Puts the complete work file WORK in FILE's place. An old FILE is moved aside to a
+ * free name first (a rename never replaces a name that exists) and brought back when
+ * the new one cannot take its name. */
+static INT16 REPLACE(const char *WORK, const char *FILE) {
+    char OLD[WORKNAME_SIZE];
+    INT16 HAD_FILE = DOS_GETATTR(FILE) >= 0, N, R;
+    if (HAD_FILE) {
+        for (N = 0;; N++) {
+            if (N == WORK_NAMES) return -1;
+            R = WORK_NAME(OLD, FILE, "$$B", N);
+            if (R < 0) return -1;
+            if (R > 0) continue;
+            if (DOS_RENAME(FILE, OLD) == 0) break;
+            if (DOS_GETATTR(OLD) < 0) return -1; /* the name was free: FILE cannot be moved */
+        }
+    }
+    if (DOS_RENAME(WORK, FILE) != 0) {
+        if (HAD_FILE) DOS_RENAME(OLD, FILE);
+        return -1;
+    }
+    if (HAD_FILE) DOS_DELETE(OLD);
+    return 0;
+}
+
+INT16 WORK_FINISH(INT16 H, INT16 GOOD, const char *WORK, const char *FILE) {
+    if (DOS_CLOSE(H) != 0) GOOD = 0;
+    if (GOOD && REPLACE(WORK, FILE) == 0) return 0;
+    DOS_DELETE(WORK);
+    return -1;
+}
+
+/* ---- saving ----------------------------------------------------------------- */
 
 /* Writes N bytes; 0 when all of them went out. */
 static INT16 PUT(INT16 H, const void *BUF, UINT16 N) { return DOS_WRITE(H, BUF, N) == (INT16)N ? 0 : -1; }
@@ -82,43 +140,11 @@ static INT16 PUT_LAYOUT(INT16 H) {
     return 0;
 }
 
-/* 1 when NAME can be opened as a file in MODE. */
-static INT16 CAN_OPEN(const char *NAME, UINT8 MODE) {
-    INT16 H = DOS_OPEN(NAME, MODE);
-    if (H < 0) return 0;
-    DOS_CLOSE(H);
-    return 1;
-}
-
-/* Puts the complete work file TEMP in FILE's place. The old FILE is moved aside to
- * OLD first and brought back when the new one cannot take its name. */
-static INT16 REPLACE(const char *TEMP, const char *OLD, const char *FILE) {
-    INT16 HAD_FILE = CAN_OPEN(FILE, DOS_OPEN_READ);
-    if (HAD_FILE) {
-        DOS_DELETE(OLD); /* left over from an interrupted save */
-        if (DOS_RENAME(FILE, OLD) != 0) return -1;
-    }
-    if (DOS_RENAME(TEMP, FILE) != 0) {
-        if (HAD_FILE) DOS_RENAME(OLD, FILE);
-        return -1;
-    }
-    if (HAD_FILE) DOS_DELETE(OLD);
-    return 0;
-}
-
 INT16 WRITE_KEY(const char *FILE) {
-    char TEMP[WORKNAME_SIZE], OLD[WORKNAME_SIZE];
-    INT16 H, OK;
-    if (WORK_NAME(TEMP, FILE, "$$$") != 0 || WORK_NAME(OLD, FILE, "$$B") != 0) return -1;
-    /* A file that may not be written is not replaced either. */
-    if (CAN_OPEN(FILE, DOS_OPEN_READ) && !CAN_OPEN(FILE, DOS_OPEN_READWRITE)) return -1;
-    H = DOS_CREATE(TEMP);
+    char WORK[WORKNAME_SIZE];
+    INT16 H = WORK_CREATE(FILE, WORK);
     if (H < 0) return -1;
-    OK = PUT_LAYOUT(H) == 0;
-    if (DOS_CLOSE(H) != 0) OK = 0;
-    if (OK && REPLACE(TEMP, OLD, FILE) == 0) return 0;
-    DOS_DELETE(TEMP);
-    return -1;
+    return WORK_FINISH(H, PUT_LAYOUT(H) == 0, WORK, FILE);
 }
 
 /* ---- reading ---------------------------------------------------------------- */
@@ -149,23 +175,41 @@ static INT16 GET_SLOT(INT16 H, INT16 I) {
     return 0;
 }
 
-/* The three sections from the open file H, as far as it goes. */
-static void GET_LAYOUT(INT16 H) {
+/* The three sections from the open file H: 0, or -1 when it ended first. */
+static INT16 GET_LAYOUT(INT16 H) {
     INT16 I;
     for (I = 0; I < NKEYS; I++)
-        if (GET_RECORD(H, SYMBL[I], &FKYCODE[I], &KEYATRI[I]) != 0) return;
+        if (GET_RECORD(H, SYMBL[I], &FKYCODE[I], &KEYATRI[I]) != 0) return -1;
     for (I = 0; I < LOCK_POSITIONS; I++)
-        if (GET_RECORD(H, LSYMBOL[I], &LKYCODE[I], &LKEYATRI[I]) != 0) return;
+        if (GET_RECORD(H, LSYMBOL[I], &LKYCODE[I], &LKEYATRI[I]) != 0) return -1;
     for (I = 0; I < NKEYS; I++)
-        if (GET_SLOT(H, I) != 0) return;
+        if (GET_SLOT(H, I) != 0) return -1;
+    return 0;
+}
+
+/* 1 when the open file H holds this build's layout, followed by nothing or by
+ * padding only; H is at its start again. */
+static INT16 IS_CODEFILE(INT16 H) {
+    UINT8 PAD[64];
+    INT32 EXTRA = DOS_SEEK(H, 0, DOS_SEEK_END) - CODEFILE_SIZE(NKEYS);
+    INT16 I, N;
+    if (EXTRA < 0 || EXTRA > CODEFILE_PAD_MAX) return 0;
+    if (DOS_SEEK(H, CODEFILE_SIZE(NKEYS), DOS_SEEK_SET) < 0) return 0;
+    while (EXTRA > 0) {
+        N = (INT16)(EXTRA < (INT32)sizeof PAD ? EXTRA : (INT32)sizeof PAD);
+        if (DOS_READ(H, PAD, (UINT16)N) != N) return 0;
+        for (I = 0; I < N; I++)
+            if (PAD[I] != CODEFILE_PAD) return 0;
+        EXTRA -= N;
+    }
+    return DOS_SEEK(H, 0, DOS_SEEK_SET) == 0;
 }
 
 INT16 READ_KEY(const char *FILE) {
-    INT16 H;
-    SET_RIGHTARROW(); /* the 120-key builds' right-arrow names, also when the open fails */
+    INT16 H, RESULT = CODEFILE_WRONG_SIZE;
     H = DOS_OPEN(FILE, DOS_OPEN_READ);
-    if (H < 0) return -1;
-    GET_LAYOUT(H);
+    if (H < 0) return CODEFILE_NOT_FOUND;
+    if (IS_CODEFILE(H) && GET_LAYOUT(H) == 0) RESULT = 0;
     DOS_CLOSE(H);
-    return 0;
+    return RESULT;
 }

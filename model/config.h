@@ -35,8 +35,9 @@ extern const KBCONFIG *KBCFG; /* the active configuration */
 
 #define NKEYS (KBCFG->KEYS)
 
-/* Makes CFG the active configuration and puts every part of the program that
- * depends on it into its program-start state (layout, code tables). */
+/* Makes CFG the active configuration and puts the layout model into its
+ * program-start state for it (INIT_LAYOUT). The rest of the program's start state
+ * (the code tables among it) is INIT_PROGRAM's, in app/. */
 void USE_CONFIG(const KBCONFIG *CFG);
 
 /* The configuration called NAME ("k128c" ...), or 0. */

@@ -2,9 +2,6 @@
  * lookup and the active configuration. */
 #include "model/layout.h"
 
-#include "capture/captured.h"
-#include "capture/codetables.h"
-
 const KBCONFIG *KBCFG = 0;
 
 char SYMBL[MAXKEYS][SYMBOL_SIZE];
@@ -88,20 +85,6 @@ void INIT_LAYOUT(void) {
 void USE_CONFIG(const KBCONFIG *CFG) {
     KBCFG = CFG;
     INIT_LAYOUT();
-    INIT_TABLES();
-}
-
-void DEFAULT_SYMBOLS(void) {
-    INT16 I;
-    for (I = 0; I < NKEYS; I++) {
-        GETSYMBOL(I);
-        COPY_TEXT(SYMBL[I], SYMBOL_SIZE, SYMBOL, sizeof SYMBOL);
-    }
-    for (I = 0; I < LOCK_POSITIONS; I++) {
-        GETLSYMBOL(I);
-        COPY_TEXT(LSYMBOL[I], SYMBOL_SIZE, SYMBOL, sizeof SYMBOL);
-    }
-    for (I = 0; I < NKEYS; I++) KEYSTR[I][KEYSTR_INUSE] = 0;
 }
 
 /* The build's matrix table; the three names are those of the three key counts. */

@@ -66,11 +66,6 @@ INT16 K78KNO(INT16 WHICH);
  * active configuration (KBTYPE_STR stays empty: MAIN sets it to "US"). */
 void INIT_LAYOUT(void);
 
-/* The symbols of the default layout, as the editor makes them when it finds no code
- * file: SYMBL from each key's legend, LSYMBOL from each key-lock position's legend;
- * every key-string slot free. Codes and attributes keep their values. */
-void DEFAULT_SYMBOLS(void);
-
 /* Text S (at most SSIZE bytes read, up to its zero byte) into the DSIZE-byte field D:
  * cut to DSIZE - 1 characters, every byte after its zero byte zero. */
 void COPY_TEXT(char *D, INT16 DSIZE, const char *S, INT16 SSIZE);

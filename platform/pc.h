@@ -85,16 +85,28 @@ INT16 DOS_KBHIT(void);                 /* AH=0Bh: -1 when a character is waiting
 UINT8 DOS_GETCH(void);                 /* AH=07h: wait for a character, no echo */
 void DOS_PUTS(const char *S);          /* the text to standard output (handle 1), '\n' as CR LF */
 
+/* Files are plain files only: a device, a directory (or on the host a FIFO or a
+ * socket) is never opened, so nothing waits on one. */
 #define DOS_OPEN_READ 0
 #define DOS_OPEN_WRITE 1
 #define DOS_OPEN_READWRITE 2
 INT16 DOS_CREATE(const char *NAME);    /* AH=3Ch, normal attribute: handle, or -1 */
-INT16 DOS_OPEN(const char *NAME, UINT8 MODE); /* AH=3Dh: handle, or -1 */
+INT16 DOS_CREATE_NEW(const char *NAME); /* AH=5Bh: handle of a file made new, or -1 when NAME exists */
+INT16 DOS_OPEN(const char *NAME, UINT8 MODE); /* AH=3Dh: handle of a plain file, or -1 */
 INT16 DOS_READ(INT16 H, void *BUF, UINT16 N);       /* AH=3Fh: bytes read, or -1 */
 INT16 DOS_WRITE(INT16 H, const void *BUF, UINT16 N); /* AH=40h: bytes written, or -1 */
+#define DOS_SEEK_SET 0
+#define DOS_SEEK_END 2
+INT32 DOS_SEEK(INT16 H, INT32 OFFSET, UINT8 FROM); /* AH=42h: the new position, or -1 */
 INT16 DOS_CLOSE(INT16 H);              /* AH=3Eh: 0, or -1 */
 INT16 DOS_DELETE(const char *NAME);    /* AH=41h: 0, or -1 */
 INT16 DOS_RENAME(const char *FROM, const char *TO); /* AH=56h: 0, or -1 (also when TO exists) */
+
+#define DOS_ATTR_READONLY 0x01
+#define DOS_ATTR_DIRECTORY 0x10
+#define DOS_ATTR_DEVICE 0x40   /* no plain file: a device (on the host also a FIFO, socket or broken link) */
+INT16 DOS_GETATTR(const char *NAME);   /* AX=4300h: the attributes, or -1 when NAME is no file */
+INT16 DOS_SAME_FILE(const char *A, const char *B); /* 1 when A and B name one file (DOS: AH=60h true names), else 0 */
 
 /* ---- Time ------------------------------------------------------------------ */
 

@@ -1,7 +1,7 @@
 /* The file commands of the File menu and their shortcuts. */
 #include "tools/filecmds.h"
 
-#include "editor/draw.h"
+#include "capture/codetables.h"
 #include "editor/grid.h"
 #include "editor/input.h"
 #include "editor/menus.h"
@@ -9,6 +9,7 @@
 #include "model/layout.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pc.h"
+#include "screen/draw.h"
 #include "tools/listing.h"
 
 #define ERASE_BAR 17         /* bar colour that erases to the background */
@@ -20,6 +21,8 @@ static char BBB[NAME_BUFFER];
 static const char NAME_PROMPT[] = "File name =              ";
 static const char SAVE_FAILED[] = "Save key code at %s failed !";
 static const char PRINT_FAILED[] = "Print to %s failed !";
+static const char PRINT_OVER[] = "Print to %s refused , it is the code file !";
+static const char NOT_CODEFILE[] = "File name %s Not a %d keys code file !";
 
 void INIT_FILECMDS(void) { memset(BBB, 0, sizeof BBB); }
 
@@ -39,21 +42,33 @@ static void SHOW_FAILURE(const char *FORMAT, const char *NAME) {
     PAUSE_MS(MESSAGE_MS);
 }
 
-/* A name into BBB on the lower status line: -1 on Esc. */
+void SHOW_NOT_CODEFILE(const char *NAME) {
+    CHGCOLOR(PLAIN);
+    BLANK(0, LOWER_LINE, LINE_CELLS);
+    PRINTG(0, LOWER_LINE, NOT_CODEFILE, PROMPT_COLOR, NAME, NKEYS);
+    PAUSE_MS(MESSAGE_MS);
+}
+
+/* A name into BBB on the lower status line: -1 on Esc. The line is cleared first,
+ * or the end of a longer text there (a key string's) would stay beside the prompt. */
 static INT16 ASK_NAME(void) {
+    CHGCOLOR(PLAIN);
+    BLANK(0, LOWER_LINE, LINE_CELLS);
     PRINTG(0, LOWER_LINE, NAME_PROMPT, PROMPT_COLOR);
     return GGETS(NAME_FIELD_X, LOWER_LINE, BBB, NAME_LIMIT);
 }
 
 void DO_FILE(INT16 WHICH) {
+    INT16 R;
     if (WHICH >= 1 && WHICH <= FILEI_ITEMS) PRINTG(0, LOWER_LINE, "%s", PROMPT_COLOR, FILEI[WHICH - 1]);
     switch (WHICH) {
     case 1: DO_OPEN(); break;
     case 2: DO_SAVE(); break;
     case 3: DO_SAVEAS(); break;
     case 4:
-        if (DO_PRINT() != 0) {
-            SHOW_FAILURE(PRINT_FAILED, LISTING_FILE);
+        R = DO_PRINT();
+        if (R != 0) {
+            SHOW_FAILURE(R == PRINT_OVER_CODEFILE ? PRINT_OVER : PRINT_FAILED, LISTING_FILE);
             CHGCOLOR(PLAIN);
             BLANK(0, LOWER_LINE, LINE_CELLS);
         }
@@ -72,7 +87,10 @@ void DO_OPEN(void) {
         BLANK(0, UPPER_LINE, LINE_CELLS);
     }
     if (ASK_NAME() != -1) {
-        if (READ_KEY(BBB) != 0) {
+        INT16 R = READ_CODEFILE(BBB);
+        if (R == CODEFILE_WRONG_SIZE) {
+            SHOW_NOT_CODEFILE(BBB);
+        } else if (R != 0) {
             PRINTG(0, LOWER_LINE, "File name %s Not found !", PROMPT_COLOR, BBB);
             PAUSE_MS(MESSAGE_MS);
         } else {

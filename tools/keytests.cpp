@@ -4,10 +4,10 @@
 #include "capture/capture.h"
 #include "capture/codetables.h"
 #include "capture/kybisr.h"
-#include "editor/draw.h"
 #include "editor/grid.h"
 #include "model/layout.h"
 #include "platform/pc.h"
+#include "screen/draw.h"
 
 INT16 TESTF[MAXKEYS];
 INT16 ESCFLAG = 0;

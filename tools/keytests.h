@@ -4,7 +4,16 @@
  * Both run on the replacement keyboard service and compare every captured key with
  * the layout (SEEKTBL, SEEKTBLK); a match inverts the cell of the key or key-lock
  * position and shows its number on the upper status line. The marks stay until the
- * caller redraws the grid. TESTFLAG (the capture's) is 1 while a test runs. */
+ * caller redraws the grid. TESTFLAG (the capture's) is 1 while a test runs.
+ *
+ * Both run with the lock keys cleared and frozen. A match also clicks and sets the
+ * flag in TESTF; a definition several keys share marks them all with one press, and
+ * a key pressed again is inverted back. A capture that placed no key matches nothing
+ * and counts as no Esc; a key-string key or a null key never matches, so a layout
+ * with one ends only by Esc. The key test ends with two Esc in a row, the key-lock
+ * test with one; when every flag is set, the finish message, two bells and any key.
+ * Every end puts TESTFLAG, the normal lock mode and the BIOS vectors back. The click
+ * is two writes to port B; nothing waits. */
 #ifndef TOOLS_KEYTESTS_H
 #define TOOLS_KEYTESTS_H
 

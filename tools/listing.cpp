@@ -5,6 +5,7 @@
 #include "tools/listing.h"
 
 #include "capture/codetables.h"
+#include "model/codefile.h"
 #include "model/config.h"
 #include "model/layout.h"
 #include "platform/pc.h"
@@ -236,7 +237,7 @@ static void PUT_KEY_STRINGS(void) {
     for (A = 0; A < NKEYS; A++) {
         if (KEYSTR[A][KEYSTR_INUSE] == 0) continue;
         COPY_TEXT(CC, LISTING_LINE, KREALSTR[A], REALSTR_SIZE - 1);
-        snprintf(DOT, LISTING_LINE, "Key string %d :%s%c", A + 1, CC, 9);
+        snprintf(DOT, LISTING_LINE, "Key string %d :%.79s%c", A + 1, CC, 9);
         PUT_DOT();
         DOT_CLEAR();
         for (B = 0; B < 16; B++) {
@@ -275,9 +276,12 @@ static void PUT_LOCK_TABLE(INT16 W) {
     PUT_DOT_LINE();
 }
 
+/* The listing goes into a work file and replaces NAME only when it is complete: a
+ * failed run leaves the old listing as it was. */
 INT16 DO_PRINT_TO(const char *NAME) {
+    char WORK[WORKNAME_SIZE];
     INT16 W = CELL_WIDTH();
-    LIST_HANDLE = DOS_CREATE(NAME);
+    LIST_HANDLE = WORK_CREATE(NAME, WORK);
     if (LIST_HANDLE < 0) return -1;
     LIST_FAILED = 0;
 
@@ -290,13 +294,12 @@ INT16 DO_PRINT_TO(const char *NAME) {
     PUT_DOT_LINE();
     PUT_LOCK_TABLE(W);
 
-    if (DOS_CLOSE(LIST_HANDLE) != 0) LIST_FAILED = 1;
-    if (LIST_FAILED) {
-        /* a cut listing is worse than none */
-        DOS_DELETE(NAME);
-        return -1;
-    }
-    return 0;
+    return WORK_FINISH(LIST_HANDLE, !LIST_FAILED, WORK, NAME);
 }
 
-INT16 DO_PRINT(void) { return DO_PRINT_TO(LISTING_FILE); }
+INT16 DO_PRINT_OF(const char *CODEFILE, const char *NAME) {
+    if (DOS_SAME_FILE(CODEFILE, NAME)) return PRINT_OVER_CODEFILE;
+    return DO_PRINT_TO(NAME);
+}
+
+INT16 DO_PRINT(void) { return DO_PRINT_OF(FILENAME, LISTING_FILE); }

@@ -14,11 +14,19 @@ extern int NW, NEAST, SW, SE, HUP, HDOWN, VLEFT, CENTER, BARDOWN, BARUP, BARLEFT
 extern char DOT[LISTING_LINE]; /* the table line being built */
 extern char CC[LISTING_LINE];  /* one cell's text */
 
-/* Writes the listing of the layout to "aaa": 0, or -1 when the file could not be
- * created or written (then nothing was left behind under that name). */
+#define PRINT_OVER_CODEFILE (-2) /* the listing would replace the code file */
+
+/* Writes the listing of the layout to "aaa" in the current directory, lines ending
+ * in CR LF, like a code file (WORK_CREATE, WORK_FINISH): 0; -1 when it could not be
+ * written completely (an old "aaa" is then as it was; a read-only one, or one that is
+ * no plain file, is never replaced); PRINT_OVER_CODEFILE when "aaa" is the code file
+ * FILENAME names (the same file under any name). It shows no message: the caller
+ * does. */
 INT16 DO_PRINT(void);
-/* The same into NAME. */
+/* The listing into NAME: 0 or -1, as DO_PRINT. */
 INT16 DO_PRINT_TO(const char *NAME);
+/* The same, refused with PRINT_OVER_CODEFILE when NAME is the code file CODEFILE. */
+INT16 DO_PRINT_OF(const char *CODEFILE, const char *NAME);
 
 void HEAD(INT16 NUM, INT16 OFFSET);                  /* top border into DOT */
 void TAIL(INT16 NUM, INT16 OFFSET);                  /* bottom border into DOT */

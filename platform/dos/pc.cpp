@@ -222,14 +222,37 @@ void DOS_PUTS(const char *S) {
     }
 }
 
-INT16 DOS_CREATE(const char *NAME) {
-    INTREGS R = {0x3C00, 0, 0, (UINT32)NAME, 0, 0};
-    return DOS_FILECALL(&R);
+/* A call on the file name NAME (DS:DX) with AX, R's registers out: AX's result, or
+ * -1 when DOS reports a failure. Kept out of line: one copy of the register set-up
+ * for every call on a name. */
+static __attribute__((noinline)) INT16 DOS_NAMECALL(UINT16 AX, const char *NAME, INTREGS *R) {
+    *R = {AX, 0, 0, (UINT32)NAME, 0, 0};
+    return DOS_FILECALL(R);
 }
 
+INT16 DOS_CREATE(const char *NAME) {
+    INTREGS R;
+    return DOS_NAMECALL(0x3C00, NAME, &R);
+}
+
+INT16 DOS_CREATE_NEW(const char *NAME) {
+    INTREGS R;
+    return DOS_NAMECALL(0x5B00, NAME, &R);
+}
+
+/* A device name (CON, AUX, ...) opens too: IOCTL 4400h tells it by bit 7 of DX, and
+ * it is closed again before anything reads from it. */
 INT16 DOS_OPEN(const char *NAME, UINT8 MODE) {
-    INTREGS R = {(UINT32)(0x3D00 | MODE), 0, 0, (UINT32)NAME, 0, 0};
-    return DOS_FILECALL(&R);
+    INTREGS R;
+    INT16 H = DOS_NAMECALL((UINT16)(0x3D00 | MODE), NAME, &R);
+    if (H < 0) return -1;
+    R.AX = 0x4400;
+    R.BX = (UINT16)H;
+    if (INTCALL<0x21>(&R) || (R.DX & 0x80)) {
+        DOS_CLOSE(H);
+        return -1;
+    }
+    return H;
 }
 
 INT16 DOS_READ(INT16 H, void *BUF, UINT16 N) {
@@ -241,19 +264,42 @@ INT16 DOS_WRITE(INT16 H, const void *BUF, UINT16 N) {
     return DOS_WRITE_ALL(H, (const char *)BUF, N);
 }
 
+INT32 DOS_SEEK(INT16 H, INT32 OFFSET, UINT8 FROM) {
+    INTREGS R = {(UINT32)(0x4200 | FROM), (UINT32)(UINT16)H, (UINT32)OFFSET >> 16, (UINT16)OFFSET, 0, 0};
+    if (INTCALL<0x21>(&R)) return -1;
+    return (INT32)((R.DX << 16) | (UINT16)R.AX);
+}
+
 INT16 DOS_CLOSE(INT16 H) {
     INTREGS R = {0x3E00, (UINT32)(UINT16)H, 0, 0, 0, 0};
     return DOS_FILECALL(&R) < 0 ? -1 : 0;
 }
 
 INT16 DOS_DELETE(const char *NAME) {
-    INTREGS R = {0x4100, 0, 0, (UINT32)NAME, 0, 0};
-    return DOS_FILECALL(&R) < 0 ? -1 : 0;
+    INTREGS R;
+    return DOS_NAMECALL(0x4100, NAME, &R) < 0 ? -1 : 0;
 }
 
 INT16 DOS_RENAME(const char *FROM, const char *TO) {
     INTREGS R = {0x5600, 0, 0, (UINT32)FROM, 0, (UINT32)TO};
     return DOS_FILECALL(&R) < 0 ? -1 : 0;
+}
+
+INT16 DOS_GETATTR(const char *NAME) {
+    INTREGS R;
+    if (DOS_NAMECALL(0x4300, NAME, &R) < 0) return -1;
+    return (INT16)(UINT8)R.CX;
+}
+
+/* The true names (AH=60h: drive, full path, upper case) of both, compared. */
+INT16 DOS_SAME_FILE(const char *A, const char *B) {
+    char T[2][128];
+    INT16 I;
+    for (I = 0; I < 2; I++) {
+        INTREGS R = {0x6000, 0, 0, 0, (UINT32)(I ? B : A), (UINT32)T[I]};
+        if (INTCALL<0x21>(&R)) return 0;
+    }
+    return strcmp(T[0], T[1]) == 0;
 }
 
 void DOS_EXIT(UINT8 STATUS) {

@@ -15,9 +15,12 @@ execute_process(COMMAND g++ -m16 -print-file-name=include
 # the tight one): sections per function and object for the linker to drop, a 4-byte
 # stack alignment (no padding code), the first three arguments in registers (every
 # object of a program is compiled alike, the C subset included; the assembly stubs
-# call only functions without arguments). Measured on the 128-key program when the
-# editor first linked: 46512 bytes of code without the last two, 42320 with them.
-set(KB_DOS_FLAGS "-m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-pic -fno-asynchronous-unwind-tables -nostdlib -nostdinc -isystem ${KB_DOS_GCC_INCLUDE} -fno-stack-protector -ffunction-sections -fdata-sections -mpreferred-stack-boundary=2 -mregparm=3 -DKB_DOS")
+# call only functions without arguments), no frame pointer (nothing walks the stack;
+# the inline assembly saves EBP itself and takes no stack operands). Measured on the
+# 128-key program when the editor first linked: 46512 bytes of code without the
+# stack alignment and register arguments, 42320 with them; later 44016 with the frame
+# pointer and 41552 without it.
+set(KB_DOS_FLAGS "-m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-pic -fno-asynchronous-unwind-tables -nostdlib -nostdinc -isystem ${KB_DOS_GCC_INCLUDE} -fno-stack-protector -ffunction-sections -fdata-sections -mpreferred-stack-boundary=2 -mregparm=3 -fomit-frame-pointer -DKB_DOS")
 set(CMAKE_C_FLAGS_INIT "${KB_DOS_FLAGS}")
 set(CMAKE_CXX_FLAGS_INIT "${KB_DOS_FLAGS}")
 # A program is linked by GNU ld in two steps: a relocatable link that drops every

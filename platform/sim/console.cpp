@@ -73,7 +73,7 @@ void plain_end_line() {
 void terminal_move(int row, int col) {
     TextScreen &s = S();
     if (s.term_row == row && s.term_col == col) return;
-    char buf[24];
+    char buf[32];
     snprintf(buf, sizeof buf, "\x1b[%d;%dH", row + 1, col + 1);
     emit(buf);
     s.term_row = row;

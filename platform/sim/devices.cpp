@@ -11,6 +11,7 @@
 #include "platform/sim/pit.h"
 #include "platform/sim/progkbd.h"
 #include "platform/sim/progkbd_keys.h"
+#include "platform/sim/realkbd.h"
 #include "platform/sim/script.h"
 #include "platform/sim/video_bios.h"
 #include "platform/sim/window.h"
@@ -26,6 +27,7 @@ void install_devices() {
     kbc_install();
     progkbd_install();
     progkbd_keys_install();
+    realkbd_install(); // after the programmable keyboard: it takes the line from it
     pckeyboard_install();
     bios_install();
     console_install();

@@ -1,7 +1,13 @@
 // DOS file services on the simulated PC: handles over the host's files, names taken
 // as given (relative names in the current directory). Handles 0..4 are the standard
 // devices as on DOS; files get 5 and up.
+//
+// Only plain files are opened or created, and none of them through a path that is not
+// one: a FIFO, a device or a directory is refused before anything could wait on it
+// (each open is made non-blocking and checked before it is used). The read-only
+// attribute is the owner's write bit, so a read-only file stays read-only for root.
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,6 +37,29 @@ INT16 new_handle(int fd) {
 
 bool valid_file(INT16 H) { return H >= FIRST_FILE && H < MAX_HANDLES && used[H]; }
 
+// NAME is missing or a plain file (the link followed).
+bool missing_or_plain(const char *NAME) {
+    struct stat st;
+    if (::stat(NAME, &st) == 0) return S_ISREG(st.st_mode);
+    return errno == ENOENT && ::lstat(NAME, &st) != 0; // a broken link is no missing file
+}
+
+// open(2) that never waits: FLAGS plus O_NONBLOCK and O_NOCTTY; a handle only for a
+// plain file, in blocking mode again. A file made new (O_EXCL) that gets no handle is
+// removed again.
+INT16 open_plain(const char *NAME, int flags) {
+    int fd = ::open(NAME, flags | O_NONBLOCK | O_NOCTTY, 0644);
+    if (fd < 0) return -1;
+    struct stat st;
+    INT16 h = -1;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+        h = new_handle(fd); // (which closes fd when no handle is free)
+    else
+        ::close(fd);
+    if (h < 0 && (flags & O_EXCL)) ::unlink(NAME);
+    return h;
+}
+
 } // namespace
 
 namespace sim {
@@ -45,24 +74,32 @@ void dos_files_reset() {
 
 INT16 DOS_CREATE(const char *NAME) {
     sim::spend_call();
+    if (!NAME || !*NAME || !missing_or_plain(NAME)) return -1;
+    return open_plain(NAME, O_RDWR | O_CREAT | O_TRUNC);
+}
+
+// O_EXCL fails on any name that exists, a link too, and so follows none.
+INT16 DOS_CREATE_NEW(const char *NAME) {
+    sim::spend_call();
     if (!NAME || !*NAME) return -1;
-    int fd = ::open(NAME, O_RDWR | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return -1;
-    return new_handle(fd);
+    return open_plain(NAME, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
 }
 
 INT16 DOS_OPEN(const char *NAME, UINT8 MODE) {
     sim::spend_call();
     if (!NAME || !*NAME) return -1;
-    int flags = MODE == DOS_OPEN_READ ? O_RDONLY : MODE == DOS_OPEN_WRITE ? O_WRONLY : O_RDWR;
-    int fd = ::open(NAME, flags);
-    if (fd < 0) return -1;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) { // DOS opens no directories
-        ::close(fd);
-        return -1;
-    }
-    return new_handle(fd);
+    if (::stat(NAME, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    int flags = MODE == DOS_OPEN_READ ? O_RDONLY : MODE == DOS_OPEN_WRITE ? O_WRONLY : O_RDWR;
+    return open_plain(NAME, flags);
+}
+
+INT32 DOS_SEEK(INT16 H, INT32 OFFSET, UINT8 FROM) {
+    sim::spend_call();
+    if (!valid_file(H)) return -1;
+    off_t at = ::lseek(host_fd[H], OFFSET, FROM == DOS_SEEK_END ? SEEK_END : FROM == 1 ? SEEK_CUR : SEEK_SET);
+    if (at < 0) return -1;
+    return at > INT_MAX ? INT32(INT_MAX) : INT32(at);
 }
 
 INT16 DOS_READ(INT16 H, void *BUF, UINT16 N) {
@@ -111,10 +148,30 @@ INT16 DOS_DELETE(const char *NAME) {
     return ::unlink(NAME) == 0 ? 0 : -1;
 }
 
+// DOS refuses to rename onto an existing name: any name, a link too.
 INT16 DOS_RENAME(const char *FROM, const char *TO) {
     sim::spend_call();
     if (!FROM || !*FROM || !TO || !*TO) return -1;
-    struct stat st;
-    if (::stat(TO, &st) == 0) return -1; // DOS refuses to rename onto an existing name
+    if (::renameat2(AT_FDCWD, FROM, AT_FDCWD, TO, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    struct stat st; // a file system without RENAME_NOREPLACE
+    if (::lstat(TO, &st) == 0) return -1;
     return ::rename(FROM, TO) == 0 ? 0 : -1;
+}
+
+INT16 DOS_GETATTR(const char *NAME) {
+    sim::spend_call();
+    if (!NAME || !*NAME) return -1;
+    struct stat st;
+    if (::stat(NAME, &st) != 0) return ::lstat(NAME, &st) == 0 ? DOS_ATTR_DEVICE : -1;
+    if (S_ISDIR(st.st_mode)) return DOS_ATTR_DIRECTORY;
+    if (!S_ISREG(st.st_mode)) return DOS_ATTR_DEVICE;
+    return (st.st_mode & S_IWUSR) ? 0 : DOS_ATTR_READONLY;
+}
+
+INT16 DOS_SAME_FILE(const char *A, const char *B) {
+    sim::spend_call();
+    struct stat a, b;
+    if (!A || !B || ::stat(A, &a) != 0 || ::stat(B, &b) != 0) return 0;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

@@ -8,8 +8,11 @@
 // empties the output buffer, lowers IRQ 1 and lets the next byte in.
 #include "platform/sim/kbc.h"
 
+#include <utility>
+
 #include "platform/sim/kbc_regs.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/pic.h"
 
 namespace sim {
 namespace {
@@ -62,6 +65,7 @@ struct Controller {
     bool reply_waiting = false;
 
     uint8_t queue[QUEUE_SIZE] = {};
+    bool in_set1[QUEUE_SIZE] = {}; // translated already: enters as it is
     size_t head = 0, count = 0;
     uint64_t dropped = 0;
     bool break_pending = false;   // translation: 0xF0 seen, the next code is a release
@@ -93,9 +97,10 @@ void pump() {
     if (!keyboard_enabled(c)) return;
     while (c.count > 0) {
         uint8_t byte = c.queue[c.head];
+        bool in_set1 = c.in_set1[c.head];
         c.head = (c.head + 1) % QUEUE_SIZE;
         c.count--;
-        if (!(c.mode & MODE_TRANSLATE)) {
+        if (in_set1 || !(c.mode & MODE_TRANSLATE)) {
             fill_output(byte);
             return;
         }
@@ -219,18 +224,27 @@ void kbc_install() {
     on_reset(reset);
 }
 
-void kbc_attach_keyboard(std::function<void(uint8_t)> receive) { C().keyboard = std::move(receive); }
+std::function<void(uint8_t)> kbc_attach_keyboard(std::function<void(uint8_t)> receive) {
+    return std::exchange(C().keyboard, std::move(receive));
+}
 
-void kbc_from_keyboard(uint8_t byte) {
+namespace {
+void queue_byte(uint8_t byte, bool in_set1) {
     Controller &c = C();
     if (c.count == QUEUE_SIZE) {
         c.dropped++;
         return;
     }
-    c.queue[(c.head + c.count) % QUEUE_SIZE] = byte;
+    size_t at = (c.head + c.count) % QUEUE_SIZE;
+    c.queue[at] = byte;
+    c.in_set1[at] = in_set1;
     c.count++;
     pump();
 }
+} // namespace
+
+void kbc_from_keyboard(uint8_t byte) { queue_byte(byte, false); }
+void kbc_from_keyboard_translated(uint8_t byte) { queue_byte(byte, true); }
 
 uint8_t kbc_translate_set2(uint8_t byte) { return SET2_TO_SET1[byte]; }
 

@@ -1,6 +1,8 @@
 // The simulated PC's backbone; see machine.h.
 #include "platform/sim/machine.h"
 
+#include "platform/sim/pic.h"
+
 #include <map>
 #include <queue>
 #include <stdexcept>
@@ -30,9 +32,6 @@ struct Machine {
     std::vector<PortHandler> ports;
 
     bool iflag = false;
-    // 8259: request register, in-service register
-    uint8_t irr = 0, isr = 0, imr = 0;
-    bool deliver_pending = false; // irr has a bit the CPU may take
 
     std::vector<std::function<void()>> handlers;
     std::vector<std::string> handler_names;
@@ -47,17 +46,6 @@ struct Machine {
 Machine &M() {
     static Machine m;
     return m;
-}
-
-void update_pending() {
-    Machine &m = M();
-    m.deliver_pending = false;
-    uint8_t requests = uint8_t(m.irr & ~m.imr);
-    for (int irq = 0; irq < 8; irq++) {
-        uint8_t bit = uint8_t(1u << irq);
-        if (m.isr & bit) return;          // a higher or equal level is in service
-        if (requests & bit) { m.deliver_pending = true; return; }
-    }
 }
 
 // Runs every event due by now. Each runs at its own time: a device that reads the
@@ -94,15 +82,12 @@ void call_far(uint32_t far) {
     }
 }
 
+// The CPU takes interrupts while its flag is set and the interrupt controller has a
+// request of a higher level than any in service.
 void deliver() {
     Machine &m = M();
-    while (m.deliver_pending && m.iflag) {
-        int irq = 0;
-        uint8_t requests = uint8_t(m.irr & ~m.imr);
-        while (!(requests & (1u << irq))) irq++;
-        m.irr &= uint8_t(~(1u << irq));
-        m.isr |= uint8_t(1u << irq);
-        update_pending();
+    while (m.iflag && pic_pending()) {
+        int irq = pic_acknowledge();
         // INT: flags pushed, IF cleared; IRET restores them.
         bool saved = m.iflag;
         m.iflag = false;
@@ -110,7 +95,6 @@ void deliver() {
         call_far(vector(uint8_t(8 + irq)));
         m.delivering--;
         m.iflag = saved;
-        update_pending();
     }
 }
 
@@ -125,10 +109,10 @@ void spend(uint64_t ns) {
     while (m.next_due <= target) {
         if (m.clock < m.next_due) m.clock = m.next_due;
         run_due_events();
-        if (m.deliver_pending && m.iflag) deliver();
+        if (m.iflag && pic_pending()) deliver();
     }
     if (m.clock < target) m.clock = target;
-    if (m.deliver_pending && m.iflag) deliver();
+    if (m.iflag && pic_pending()) deliver();
 }
 
 void spend_call() { spend_short(CALL_COST); }
@@ -139,7 +123,7 @@ void spend_short(uint64_t ns) {
     if (m.next_due <= m.clock) {
         run_due_events();
     }
-    if (m.deliver_pending && m.iflag) deliver();
+    if (m.iflag && pic_pending()) deliver();
 }
 
 bool wait_until(const std::function<bool()> &pred, uint64_t limit_ns) {
@@ -217,39 +201,6 @@ void port_out(uint16_t port, uint8_t v) {
 bool interrupt_flag() { return M().iflag; }
 void set_interrupt_flag(bool on) { M().iflag = on; }
 
-void raise_irq(int irq) {
-    M().irr |= uint8_t(1u << irq);
-    update_pending();
-}
-
-void lower_irq(int irq) {
-    M().irr &= uint8_t(~(1u << irq));
-    update_pending();
-}
-
-void pic_eoi() {
-    Machine &m = M();
-    for (int irq = 0; irq < 8; irq++)
-        if (m.isr & (1u << irq)) { m.isr &= uint8_t(~(1u << irq)); break; }
-    update_pending();
-}
-
-void pic_specific_eoi(int irq) {
-    M().isr &= uint8_t(~(1u << irq));
-    update_pending();
-}
-
-bool irq_in_service(int irq) { return (M().isr >> irq) & 1; }
-
-void pic_set_mask(uint8_t imr) {
-    M().imr = imr;
-    update_pending();
-}
-
-uint8_t pic_mask() { return M().imr; }
-uint8_t pic_requests() { return M().irr; }
-uint8_t pic_in_service() { return M().isr; }
-
 Regs &regs() { return M().regs; }
 
 uint32_t register_handler(void (*fn)(), const std::string &name) {
@@ -310,9 +261,8 @@ void power_on() {
     m.actions.clear();
     std::fill(m.memory.begin(), m.memory.end(), 0);
     m.iflag = false;
-    m.irr = m.isr = m.imr = 0;
+    pic_clear(); // before the devices' hooks, which may raise their lines at once
     m.regs = Regs();
-    m.deliver_pending = false;
     m.delivering = 0;
     for (auto &fn : m.reset_hooks) fn();
 }

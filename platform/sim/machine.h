@@ -1,5 +1,5 @@
 // The simulated PC's backbone: virtual clock, events, memory, I/O ports, the CPU's
-// interrupt flag, the interrupt controller's delivery and the vector registry.
+// interrupt flag, interrupt delivery and the vector registry.
 //
 // Every platform call of pc.h costs a little machine time (sim::spend). Spending time
 // runs the events that have come due and then delivers a pending interrupt when the
@@ -59,16 +59,8 @@ void port_out(uint16_t port, uint8_t v);
 bool interrupt_flag();
 void set_interrupt_flag(bool on);
 
-// ---- interrupt controller (8259, master only) ------------------------------------
-void raise_irq(int irq);         // edge: request line goes high
-void lower_irq(int irq);
-void pic_eoi();                  // non-specific end of interrupt (0x20 to port 0x20)
-void pic_specific_eoi(int irq);  // ends the service of one level
-bool irq_in_service(int irq);
-void pic_set_mask(uint8_t imr);  // interrupt mask register: a set bit holds that IRQ back
-uint8_t pic_mask();
-uint8_t pic_requests();          // interrupt request register
-uint8_t pic_in_service();        // in-service register
+// The interrupt controller (request, in-service and mask registers, priorities) is
+// in pic.h; the delivery loop here asks it for the request to take.
 
 // ---- registers -----------------------------------------------------------------
 // What a software interrupt passes to a BIOS service and gets back: the general

@@ -1,4 +1,4 @@
-// The interrupt controller's ports; see pic.h and pic_regs.h.
+// The interrupt controller; see pic.h and pic_regs.h.
 #include "platform/sim/pic.h"
 
 #include "platform/sim/machine.h"
@@ -8,6 +8,33 @@ namespace sim {
 namespace {
 
 using namespace pic;
+
+// ---- the registers -----------------------------------------------------------------
+
+struct Registers {
+    uint8_t irr = 0, isr = 0, imr = 0;
+    bool pending = false; // irr has a bit the CPU may take (kept for the per-call fast path)
+};
+
+Registers &R() {
+    static Registers r;
+    return r;
+}
+
+// Fixed priority: going up from IRQ 0, a level in service holds back itself and
+// every lower one.
+void update_pending() {
+    Registers &r = R();
+    r.pending = false;
+    uint8_t requests = uint8_t(r.irr & ~r.imr);
+    for (int irq = 0; irq < 8; irq++) {
+        uint8_t bit = uint8_t(1u << irq);
+        if (r.isr & bit) return;
+        if (requests & bit) { r.pending = true; return; }
+    }
+}
+
+// ---- the ports -----------------------------------------------------------------------
 
 // What the next write to 0x21 is: the mask, or a word of the initialisation.
 enum class DataState : uint8_t { Mask, Icw2, Icw3, Icw4 };
@@ -69,6 +96,56 @@ void reset() {
 }
 
 } // namespace
+
+void pic_clear() {
+    R() = Registers();
+}
+
+void raise_irq(int irq) {
+    R().irr |= uint8_t(1u << irq);
+    update_pending();
+}
+
+void lower_irq(int irq) {
+    R().irr &= uint8_t(~(1u << irq));
+    update_pending();
+}
+
+bool pic_pending() { return R().pending; }
+
+int pic_acknowledge() {
+    Registers &r = R();
+    uint8_t requests = uint8_t(r.irr & ~r.imr);
+    int irq = 0;
+    while (irq < 7 && !(requests & (1u << irq))) irq++;
+    r.irr &= uint8_t(~(1u << irq));
+    r.isr |= uint8_t(1u << irq);
+    update_pending();
+    return irq;
+}
+
+void pic_eoi() {
+    Registers &r = R();
+    for (int irq = 0; irq < 8; irq++)
+        if (r.isr & (1u << irq)) { r.isr &= uint8_t(~(1u << irq)); break; }
+    update_pending();
+}
+
+void pic_specific_eoi(int irq) {
+    R().isr &= uint8_t(~(1u << irq));
+    update_pending();
+}
+
+bool irq_in_service(int irq) { return (R().isr >> irq) & 1; }
+
+void pic_set_mask(uint8_t imr) {
+    R().imr = imr;
+    update_pending();
+}
+
+uint8_t pic_mask() { return R().imr; }
+uint8_t pic_requests() { return R().irr; }
+uint8_t pic_in_service() { return R().isr; }
 
 void pic_install() {
     static bool installed = false;

@@ -7,6 +7,7 @@
 #include "platform/sim/pit.h"
 
 #include "platform/sim/machine.h"
+#include "platform/sim/pic.h"
 #include "platform/sim/pit_regs.h"
 
 namespace sim {

@@ -3,12 +3,15 @@
 // The command parser is one state variable. A command is stored when its last byte
 // has come (the key's attribute, the string's zero or 16th byte, ...); the closing
 // 0xF4 only brings the parser back to rest. A byte the keyboard refused (answered
-// 0xFE or not at all) never reaches the parser. Since the program sends a refused
-// byte again or gives up and closes, a 0xF4 right after a refused byte of an
-// unfinished command drops that command, and a 0xFF there drops it and resets.
+// 0xFE or not at all) never reaches the parser; the parser waits for it again. The
+// program sends a refused byte again, or gives up and goes on with another byte (the
+// closing 0xF4, a reset): so after a refusal inside a command, a taken byte equal to
+// the first refused byte is its retry, and any other taken byte drops the unfinished
+// command and is taken at rest.
 #include "platform/sim/progkbd.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -22,7 +25,9 @@ namespace {
 
 using namespace progkbd;
 
-enum class Answer : uint8_t { Ack, Resend, Silent };
+// What the keyboard sends back for one byte, in order; none: no answer. The byte is
+// taken when the first answer is 0xFA.
+using Answers = std::vector<uint8_t>;
 
 enum class State : uint8_t {
     Idle,        // between commands
@@ -40,8 +45,8 @@ enum class State : uint8_t {
 };
 
 struct Settings {
-    Answer answer = Answer::Ack;
-    std::map<uint64_t, Answer> exceptions;
+    Answers answer{ANS_ACK};
+    std::map<uint64_t, Answers> exceptions;
     std::string log_path, memory_path;
 };
 
@@ -57,7 +62,7 @@ struct Keyboard {
 
     // the parser
     State state = State::Idle;
-    bool refused_in_command = false;
+    std::optional<uint8_t> awaited_retry; // first byte refused since the last one taken
     uint8_t target = 0, code = 0;
     std::vector<uint8_t> string;
 
@@ -77,17 +82,33 @@ std::string env(const char *name) {
     return v ? v : "";
 }
 
-bool parse_answer(const std::string &s, Answer &a) {
-    if (s == "ack") a = Answer::Ack;
-    else if (s == "resend") a = Answer::Resend;
-    else if (s == "silent") a = Answer::Silent;
+bool parse_answer(const std::string &s, Answers &a) {
+    if (s == "ack") a = {ANS_ACK};
+    else if (s == "resend") a = {ANS_RESEND};
+    else if (s == "silent") a = {};
     else return false;
     return true;
 }
 
-// "N:FE,N:-,...": a malformed entry is reported and skipped.
-std::map<uint64_t, Answer> parse_exceptions(const std::string &list) {
-    std::map<uint64_t, Answer> out;
+// "-" (none) or hex bytes joined by '+' ("FE", "FA+FE"); false when malformed.
+bool parse_answer_bytes(const std::string &s, Answers &a) {
+    a.clear();
+    if (s == "-") return true;
+    size_t at = 0;
+    while (at <= s.size()) {
+        size_t end = s.find('+', at);
+        if (end == std::string::npos) end = s.size();
+        std::string hex = s.substr(at, end - at);
+        if (hex.size() != 2 || !isxdigit((unsigned char)hex[0]) || !isxdigit((unsigned char)hex[1])) return false;
+        a.push_back(uint8_t(strtoul(hex.c_str(), nullptr, 16)));
+        at = end + 1;
+    }
+    return true;
+}
+
+// "N:FE,N:-,N:FA+FE,...": a malformed entry is reported and skipped.
+std::map<uint64_t, Answers> parse_exceptions(const std::string &list) {
+    std::map<uint64_t, Answers> out;
     size_t at = 0;
     while (at < list.size()) {
         size_t end = list.find(',', at);
@@ -99,11 +120,13 @@ std::map<uint64_t, Answer> parse_exceptions(const std::string &list) {
         char *stop = nullptr;
         unsigned long long n = colon == std::string::npos ? 0 : strtoull(item.c_str(), &stop, 10);
         std::string what = colon == std::string::npos ? "" : item.substr(colon + 1);
-        if (n == 0 || stop != item.c_str() + colon || (what != "FE" && what != "-")) {
-            fprintf(stderr, "KBPROG_SIM_ANSWERS: entry \"%s\" ignored (N:FE or N:-, N from 1)\n", item.c_str());
+        Answers answers;
+        if (n == 0 || stop != item.c_str() + colon || !parse_answer_bytes(what, answers)) {
+            fprintf(stderr, "KBPROG_SIM_ANSWERS: entry \"%s\" ignored (N:FE, N:- or N:XX+XX..., N from 1)\n",
+                    item.c_str());
             continue;
         }
-        out[n] = what == "FE" ? Answer::Resend : Answer::Silent;
+        out[n] = answers;
     }
     return out;
 }
@@ -146,12 +169,12 @@ void drop_command() {
     Keyboard &k = K();
     k.state = State::Idle;
     k.string.clear();
+    k.awaited_retry.reset();
 }
 
 void reset_keyboard() {
     Keyboard &k = K();
     drop_command();
-    k.refused_in_command = false;
     // 0xFA for the reset itself goes out first; the self-test follows it.
     uint64_t acked = now() + BYTE_NS;
     k.self_test_end = acked + SELF_TEST_NS;
@@ -181,10 +204,14 @@ void start_command(uint8_t b) {
 // A byte the keyboard took.
 void parse(uint8_t b) {
     Keyboard &k = K();
-    if (k.refused_in_command) {
-        k.refused_in_command = false;
-        if (b == CMD_ENABLE) { drop_command(); return; }
-        if (b == CMD_RESET) { reset_keyboard(); return; }
+    if (k.awaited_retry) {
+        bool retry = *k.awaited_retry == b;
+        k.awaited_retry.reset();
+        if (!retry) { // the program gave up on the command
+            drop_command();
+            start_command(b);
+            return;
+        }
     }
     switch (k.state) {
     case State::Idle:
@@ -241,17 +268,20 @@ void receive(uint8_t b) {
     k.received++;
     record(true, b);
     if (now() < k.self_test_end) return; // busy with its self-test: not taken, no answer
-    Answer a = k.settings.answer;
+    const Answers *a = &k.settings.answer;
     auto it = k.settings.exceptions.find(k.received);
-    if (it != k.settings.exceptions.end()) a = it->second;
+    if (it != k.settings.exceptions.end()) a = &it->second;
     uint64_t at = now() + BYTE_NS;
-    if (a == Answer::Ack) {
-        send_at(at, ANS_ACK);
+    for (uint8_t answer : *a) {
+        send_at(at, answer);
+        at += BYTE_NS;
+    }
+    if (!a->empty() && (*a)[0] == ANS_ACK) {
         parse(b);
         return;
     }
-    if (k.state != State::Idle && k.state != State::Stored) k.refused_in_command = true;
-    if (a == Answer::Resend) send_at(at, ANS_RESEND);
+    bool in_command = k.state != State::Idle && k.state != State::Stored;
+    if (in_command && !k.awaited_retry) k.awaited_retry = b;
 }
 
 void write_memory(const std::string &path) {

@@ -1,14 +1,16 @@
 // The programmable keyboard on the controller's keyboard line.
 //
-// It answers each byte it receives 1 ms later with 0xFA, 0xFE or nothing, as the
-// settings say; takes the programming commands into a memory of its own; answers a
+// It answers each byte it receives 1 ms later with 0xFA, 0xFE or nothing (or a list
+// of bytes, 1 ms apart), as the settings say; takes the programming commands into a memory of its own; answers a
 // reset with 0xFA and, after its self-test, 0xAA; takes the LED command. Bytes its
 // keys send go out through progkbd_send.
 //
 // Settings, read at every power-on from the environment:
 //   KBPROG_SIM_KEYBOARD=ack|resend|silent   the answer to every byte (default ack)
-//   KBPROG_SIM_ANSWERS=N:FE,N:-,...         exceptions by the count N of bytes received
-//                                           since power-on, from 1
+//   KBPROG_SIM_ANSWERS=N:FE,N:-,N:FA+FE,... exceptions by the count N of bytes received
+//                                           since power-on, from 1: refused, unanswered,
+//                                           or these answers in turn (taken when the
+//                                           first is FA; the rest are stray bytes)
 //   KBPROG_SIM_LOG=FILE                     "<- XX" / "-> XX", one line per byte on the wire
 //   KBPROG_SIM_MEMORY=FILE                  the memory, written at power-off
 // Tests set them with setenv before sim::boot() / sim::power_on().

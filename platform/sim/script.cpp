@@ -6,17 +6,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "model/config.h"
 #include "platform/sim/bios.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/pckeyboard.h"
 #include "platform/sim/progkbd.h"
 #include "platform/sim/progkbd_keys.h"
 #include "platform/sim/snapshot.h"
-
-// The build configuration that maps key numbers to matrix codes lives in the core,
-// which links after this library: a weak reference keeps the two libraries apart.
-#pragma weak KBCFG
 
 namespace sim {
 namespace {
@@ -72,11 +67,11 @@ bool snap_name_ok(const std::string &s) {
     return s[0] != '.';
 }
 
+// The running build's matrix codes, as the host entry hands them in.
+int (*build_matrix)(int number) = nullptr;
+
 // The matrix code of key number N of the running build, or -1.
-int matrix_code(int number) {
-    if (&KBCFG == nullptr || !KBCFG || number < 1 || number > KBCFG->KEYS) return -1;
-    return KBCFG->MATRIXTBL[number - 1] & 0x7F;
-}
+int matrix_code(int number) { return build_matrix ? build_matrix(number) : -1; }
 
 // Carries out one keyboard event; the bytes it put on the line.
 std::vector<uint8_t> keyboard_event(const ScriptStep &st) {
@@ -274,6 +269,8 @@ void script_start(const std::vector<ScriptStep> &steps) {
 bool script_active() { return S().active; }
 bool script_used_up() { return S().active && S().next >= S().steps.size(); }
 const std::vector<ScriptEvent> &script_events() { return S().events; }
+void script_set_matrix(int (*matrix_of)(int number)) { build_matrix = matrix_of; }
+
 void script_set_end(std::function<void()> end) { S().end = std::move(end); }
 
 void script_install() {

@@ -50,6 +50,11 @@ const std::vector<ScriptEvent> &script_events();
 // default prints the message, runs the power-off hooks and exits with status 3).
 void script_set_end(std::function<void()> end);
 
+// How the running build maps key number N to its matrix code (-1 beyond its keys),
+// for `matrix N`: the simulated PC knows nothing of the build, so the host entry
+// hands it in. Without it every `matrix` step ends the run as beyond the build.
+void script_set_matrix(int (*matrix_of)(int number));
+
 void script_install(); // registers the reset hook that reads KBPROG_SIM_SCRIPT (once)
 
 } // namespace sim

@@ -6,13 +6,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "platform/sim/bios.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/pckeyboard.h"
 #include "platform/sim/screen.h"
 #include "platform/sim/script.h"
+#include "platform/sim/wallclock.h"
 
 namespace sim {
 namespace {
@@ -57,8 +57,6 @@ constexpr KeyName KEYS[] = {
     {SDL_SCANCODE_NONUSBACKSLASH, "Key102"}, {SDL_SCANCODE_NONUSHASH, "Backslash"},
 };
 
-constexpr int64_t MAX_LEAD_NS = 100 * 1000000ll;    // further ahead or behind: start afresh
-constexpr int64_t MIN_SLEEP_NS = 1000000;           // not worth sleeping for less
 constexpr int64_t PUMP_INTERVAL_NS = 4 * 1000000ll; // host events looked at when asked
 constexpr int64_t PRESENT_INTERVAL_NS = 15 * 1000000ll;
 constexpr uint64_t IDLE_POLL_NS = 1 * MS;           // machine time of one poll that finds no key
@@ -69,9 +67,6 @@ struct Window {
     SDL_Renderer *renderer = nullptr;
     SDL_Texture *texture = nullptr;
     int width = 0, height = 0;
-    int64_t base_wall = 0;
-    uint64_t base_machine = 0;
-    bool synced = false;
     int64_t last_pump = 0, last_present = 0;
     uint64_t shown_generation = ~0ull; // of the picture in the window
 };
@@ -179,26 +174,6 @@ void pump() {
     }
 }
 
-// Keeps machine time level with the wall clock: sleeps off a lead, forgets a lag
-// (or a lead too long to be the program's own waiting).
-void keep_in_step() {
-    Window &w = W();
-    int64_t wall = wall_ns();
-    if (!w.synced) {
-        w.base_wall = wall;
-        w.base_machine = now();
-        w.synced = true;
-        return;
-    }
-    int64_t lead = int64_t(now() - w.base_machine) - (wall - w.base_wall);
-    if (lead > MAX_LEAD_NS || lead < -MAX_LEAD_NS) {
-        w.base_wall = wall;
-        w.base_machine = now();
-    } else if (lead > MIN_SLEEP_NS) {
-        std::this_thread::sleep_for(std::chrono::nanoseconds(lead));
-    }
-}
-
 bool wanted() { return W().enabled && !W().failed && !script_active(); }
 
 void frame();
@@ -214,7 +189,7 @@ void frame() {
         if (screen_generation() != w.shown_generation && wall_ns() - w.last_present >= PRESENT_INTERVAL_NS)
             present();
         pump();
-        keep_in_step();
+        wallclock_keep_in_step();
     }
     schedule_frame();
 }
@@ -226,7 +201,7 @@ void keyboard_asked() {
     if (!w.window || !wanted()) return;
     if (wall_ns() - w.last_pump >= PUMP_INTERVAL_NS) pump();
     if (kbd_buffer_count() == 0) spend(IDLE_POLL_NS); // nothing typed: the poll idles a while
-    keep_in_step();
+    wallclock_keep_in_step();
 }
 
 } // namespace
@@ -236,7 +211,7 @@ void window_install() {
     if (installed) return;
     installed = true;
     on_reset([] {
-        W().synced = false;
+        wallclock_level();
         schedule_frame();
     });
     on_power_off([] {

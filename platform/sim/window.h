@@ -1,12 +1,14 @@
 // The host window of an interactive run: the simulated screen at the largest integer
 // scale that fits the desktop, redrawn at the display's frame rate, and the host's
 // keys as the keys of the external PC keyboard (scan code set 2 through the
-// programmable keyboard's pass-through and the controller's translation).
+// programmable keyboard's pass-through and the controller's translation). With a
+// real keyboard on the line (realkbd.h) the host's keys still arrive so, as a second
+// keyboard beside it; they never go to the real one.
 //
 // It opens when the program first switches to a graphics mode, in a host program
 // that asked for it (window_enable) and is not run by an input script. While it is
-// open the machine's clock keeps in step with the wall clock: when the program only
-// polls the keyboard or pauses, the host process sleeps. Closing the window switches
+// open the machine's clock keeps in step with the wall clock (wallclock.h): when the
+// program only polls the keyboard or pauses, the host process sleeps. Closing the window switches
 // the machine off: the power-off hooks run and the process ends at once, so the
 // program writes nothing more.
 #pragma once

@@ -4,20 +4,20 @@
 
 #include <sstream>
 
-#include "capture/ROMDAT.h"
 #include "capture/capture.h"
 #include "capture/codetables.h"
 #include "capture/kybisr.h"
-#include "editor/draw.h"
 #include "link/kbdlink.h"
 #include "model/config.h"
+#include "platform/ROMDAT.h"
 #include "platform/pc.h"
+#include "platform/sim/hercules.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/pckeyboard.h"
 #include "platform/sim/progkbd.h"
-#include "platform/sim/hercules.h"
 #include "platform/sim/testapi.h"
 #include "platform/sim/vga.h"
+#include "screen/draw.h"
 #include "tests/support/keyfeed.h"
 #include "tests/support/simfixture.h"
 
@@ -61,8 +61,6 @@ struct CaptureCase {
     const char *symbol120;     // the 120-key builds (nullptr: the same)
     UINT16 code, atri;
 };
-
-std::ostream &operator<<(std::ostream &os, const CaptureCase &c) { return os << c.name; }
 
 const CaptureCase CASES[] = {
     {"Mode1LeftShift", 1, true, "+LShift -LShift", "Shift (L)", "Shft (L)", 0x12, 0x00},
@@ -128,7 +126,6 @@ class CaptureTable : public ::testing::TestWithParam<BuildCase> {};
 TEST_P(CaptureTable, KeysGiveTheCapturedKey) {
     const BuildCase &b = GetParam();
     kbtest::fresh_machine(b.cfg);
-    kbtest::fresh_service_state();
     ENABLE();
     // a previous capture's values, which an empty capture must not keep
     strcpy(SYMBOL, "old");
@@ -169,7 +166,6 @@ class CountryTable : public ::testing::TestWithParam<CountryCase> {};
 TEST_P(CountryTable, SymbolFollowsTheLayoutCodeFollowsThePosition) {
     const CountryCase &c = GetParam();
     kbtest::fresh_machine(&CONFIG_K128C);
-    kbtest::fresh_service_state();
     SET_COUNTRY(c.country);
     ENABLE();
     capture(c.keys, c.job, true);
@@ -192,13 +188,108 @@ const CountryCase COUNTRIES[] = {
 
 INSTANTIATE_TEST_SUITE_P(Capture, CountryTable, ::testing::ValuesIn(COUNTRIES));
 
+// The national characters at 0xC0 and above, where the US table holds a character:
+// each is the character itself, never the key name its code would be in the US
+// table (German sharp s 0xE1 is not ". Del", Spanish 0xEF not "F10"). The French key
+// left of 1 has no shifted character (0xFF): the symbol is empty.
+struct HighCharacter {
+    const char *country;
+    int index;          // PC key index
+    const char *key;    // the key there
+    bool shifted;
+    UINT8 ch;           // the table's byte
+    const char *symbol;
+};
+
+const HighCharacter HIGH_CHARACTERS[] = {
+    {"france", 0, "Backquote", false, 0xFD, "\xFD"},    // superscript two
+    {"france", 0, "Backquote", true, 0xFF, ""},          // none
+    {"france", 11, "Minus", true, 0xF8, "\xF8"},        // degree
+    {"france", 26, "LBracket", true, 0xF9, "\xF9"},
+    {"france", 28, "Backslash", true, 0xE6, "\xE6"},    // micro
+    {"germany", 0, "Backquote", true, 0xF8, "\xF8"},
+    {"germany", 11, "Minus", false, 0xE1, "\xE1"},      // sharp s
+    {"spain", 3, "3", true, 0xFA, "\xFA"},
+    {"spain", 40, "Quote", false, 0xEF, "\xEF"},
+    {"spain", 40, "Quote", true, 0xFA, "\xFA"},
+    {"italy", 40, "Quote", true, 0xF8, "\xF8"},
+};
+
+// The list is every such byte of every national table (the UK has none).
+TEST(NationalCharacters, TheListHoldsEveryCharacterOfEveryTableAt0xC0AndAbove) {
+    kbtest::fresh_machine(&CONFIG_K128C);
+    const struct {
+        const char *country;
+        const UINT8 *table[2];
+    } tables[] = {{"uk", {UKNORMLKEY, UKSHIFTKEY}},     {"france", {FRNORMLKEY, FRSHIFTKEY}},
+                  {"germany", {GMNORMLKEY, GMSHIFTKEY}}, {"spain", {SPNORMLKEY, SPSHIFTKEY}},
+                  {"italy", {ITNORMLKEY, ITSHIFTKEY}}};
+    size_t found = 0;
+    for (const auto &t : tables)
+        for (int shifted = 0; shifted < 2; shifted++)
+            for (int i = 0; i < PCKEYS; i++) {
+                if (USNORMLKEY[i] >= 0xC0 || t.table[shifted][i] < 0xC0) continue;
+                bool listed = false;
+                for (const HighCharacter &h : HIGH_CHARACTERS)
+                    listed |= !strcmp(h.country, t.country) && h.index == i && h.shifted == (shifted == 1) &&
+                              h.ch == t.table[shifted][i];
+                EXPECT_TRUE(listed) << t.country << " index " << i << (shifted ? " shifted" : " normal");
+                found += listed;
+            }
+    EXPECT_EQ(found, sizeof HIGH_CHARACTERS / sizeof HIGH_CHARACTERS[0]) << "no entry the tables lack";
+}
+
+struct HighCase {
+    HighCharacter c;
+    INT16 job;
+    bool caps;   // Caps Lock switched on first (mode 0, normal lock mode)
+};
+
+std::vector<HighCase> high_cases() {
+    std::vector<HighCase> out;
+    for (const HighCharacter &c : HIGH_CHARACTERS) {
+        out.push_back({c, 0, false});
+        out.push_back({c, 0, true});
+        if (!c.shifted) out.push_back({c, 1, false});   // in mode 1 a Shift alone is the key
+        out.push_back({c, 2, false});
+    }
+    return out;
+}
+
+void PrintTo(const HighCase &h, std::ostream *os) { *os << h.c.country << " " << h.c.key; }
+
+class NationalHighCharacters : public ::testing::TestWithParam<HighCase> {};
+
+TEST_P(NationalHighCharacters, AreCapturedAsTheCharacter) {
+    const HighCase &h = GetParam();
+    kbtest::fresh_machine(&CONFIG_K128C);
+    SET_COUNTRY(h.c.country);
+    ENABLE();
+    std::string press = std::string("+") + h.c.key + " -" + h.c.key;
+    if (h.c.shifted) press = "+LShift " + press + " -LShift";
+    if (h.caps) press = "+CapsLock -CapsLock " + press;
+    capture(press, h.job, !h.caps);
+    EXPECT_STREQ(SYMBOL, h.c.symbol);
+    EXPECT_EQ(KEYCODE, NORMCODE[h.c.index]) << "the code of the position";
+    EXPECT_EQ(POS, h.c.index);
+    // Caps Lock on a key whose symbol is a character (and no capital letter): bit 3
+    UINT16 atri = (h.c.shifted ? 0x02 : 0x00) | (h.caps ? 0x08 : 0x00);
+    EXPECT_EQ(ATRI, atri);
+}
+
+INSTANTIATE_TEST_SUITE_P(Capture, NationalHighCharacters, ::testing::ValuesIn(high_cases()),
+                         [](const ::testing::TestParamInfo<HighCase> &i) {
+                             const HighCase &h = i.param;
+                             return std::string(h.c.country) + "_" + h.c.key + (h.c.shifted ? "_Shift" : "") +
+                                    (h.caps ? "_CapsLock" : "") + "_Mode" + std::to_string(h.job);
+                         });
+
 // ---- what the capture leaves and shows ------------------------------------------------------
 
 class CaptureTest : public kbtest::SimTest {
 protected:
     void SetUp() override {
         kbtest::SimTest::SetUp();
-        kbtest::fresh_service_state();
         ENABLE();
     }
 };

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "app/main.h"
 #include "capture/codetables.h"
 #include "model/layout.h"
 #include "tests/support/simfixture.h"
@@ -42,7 +43,9 @@ TEST_F(SimTest, SampleKeysHaveTheirCodesAndNames) {
         EXPECT_EQ(SYSTEMCODE[r.index], r.set1);
         EXPECT_EQ(NORMCODE[r.index], r.set2);
         EXPECT_EQ(NORMLKEY[r.index], r.normal);
-        if (r.name) EXPECT_STREQ(NORMALSTR[NORMLKEY[r.index] - 0xC0], r.name);
+        if (r.name) {
+            EXPECT_STREQ(NORMALSTR[NORMLKEY[r.index] - 0xC0], r.name);
+        }
     }
 }
 
@@ -178,7 +181,7 @@ const CountryCase COUNTRY_CASES[] = {
 TEST_F(SimTest, SetCountrySelectsByTheWordsLengthInEitherCase) {
     for (const CountryCase &k : COUNTRY_CASES) {
         SCOPED_TRACE(k.text);
-        USE_CONFIG(&CONFIG_K128C);
+        INIT_PROGRAM(&CONFIG_K128C);
         snprintf(KBTYPE_STR, sizeof KBTYPE_STR, "US");
         // The text in a buffer of exactly its size, so that reading past its zero
         // byte is caught by the address sanitizer.

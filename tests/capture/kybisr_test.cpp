@@ -2,12 +2,13 @@
 // the keystroke words, shift bytes, capture flags and LASTSCAN it leaves.
 #include <gtest/gtest.h>
 
-#include "capture/ROMDAT.h"
 #include "capture/kybisr.h"
 #include "link/kbdlink.h"
+#include "platform/ROMDAT.h"
 #include "platform/pc.h"
 #include "platform/sim/bios.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/pic.h"
 #include "platform/sim/progkbd.h"
 #include "tests/support/keyfeed.h"
 #include "tests/support/simfixture.h"
@@ -102,7 +103,6 @@ class ServiceTable : public kbtest::SimTest, public ::testing::WithParamInterfac
 
 TEST_P(ServiceTable, StreamGivesWordsShiftBytesAndFlags) {
     const ServiceCase &c = GetParam();
-    kbtest::fresh_service_state();
     if (c.frozen) NOLOCK();
     else HASLOCK();
     STARTKYBISR();
@@ -135,7 +135,6 @@ class Service : public kbtest::SimTest {
 protected:
     void SetUp() override {
         kbtest::SimTest::SetUp();
-        kbtest::fresh_service_state();
         STARTKYBISR();
         CLEARPP();
     }
@@ -340,11 +339,9 @@ TEST_F(SameAsBios, OrdinaryKeysGiveTheBiosWords) {
                         name == "PgDn" || name == "Up" || name == "Down" || name == "Left" || name == "Right";
             if (m && std::string(m) != "LAlt" && gray) continue;
             kbtest::fresh_machine(&CONFIG_K128C);
-            kbtest::fresh_service_state();
             ENABLE();
             auto bios = words_of(m, name.c_str());
             kbtest::fresh_machine(&CONFIG_K128C);
-            kbtest::fresh_service_state();
             STARTKYBISR();
             auto ours = words_of(m, name.c_str());
             ENDKYBISR();

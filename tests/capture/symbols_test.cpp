@@ -2,13 +2,16 @@
 // LSTRCMP.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "app/main.h"
 #include "capture/captured.h"
 #include "capture/codetables.h"
+#include "model/codefile.h"
 #include "model/layout.h"
 #include "tests/support/simfixture.h"
 
@@ -145,6 +148,33 @@ const SeekCase SEEKS[] = {
     {"a", 0x11C, 0x100, true},  // compared as 8-bit values
     {"a", 0x00, 0x00, false},
 };
+
+// ---- reading a code file: the 120-key builds' right arrow -----------------------------
+
+class ReadCodeFile : public SimConfigTest {};
+
+std::array<std::string, 5> arrow_names() {
+    return {NORMALSTR[20], BESTR[38], REPLACECSTR[16], NORMALSTR[31], BESTR[12]};
+}
+
+TEST_P(ReadCodeFile, PutsTheRightArrowNamesInAfterAnyRead) {
+    bool short_names = NKEYS == 120;
+    const std::array<std::string, 5> glyphs = {"\x1A", "\x1A", "6 \x1A", "6 \x1A", "6 \x1A"};
+    auto start = arrow_names();
+    if (short_names) EXPECT_NE(start, glyphs);
+    else EXPECT_EQ(start[0], "Right");
+
+    EXPECT_EQ(READ_CODEFILE("none.cod"), -1);
+    EXPECT_EQ(arrow_names(), short_names ? glyphs : start);
+
+    ASSERT_EQ(WRITE_KEY("k.cod"), 0);
+    INIT_PROGRAM(KBCFG); // tables back to their start
+    EXPECT_EQ(arrow_names(), start);
+    ASSERT_EQ(READ_CODEFILE("k.cod"), 0);
+    EXPECT_EQ(arrow_names(), short_names ? glyphs : start);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, ReadCodeFile, ::testing::ValuesIn(kbtest::all_configs()), ConfigName());
 
 TEST_F(SimTest, SeekTblMatchesSymbolCodeAndAttribute) {
     snprintf(SYMBL[3], SYMBOL_SIZE, "a");

@@ -11,7 +11,7 @@
 #       the bytes the emulated keyboard received, read from DOSBox's log, equal those
 #       the host build HOSTPROGRAM sends to its simulated keyboard answering 0xFA to
 #       every byte; the text output shows "Program OK      "; a missing code file
-#       gives the not-found message and sends nothing.
+#       gives the not-found message and a short one its own, and neither sends anything.
 #   dosbox-test.sh font DOSDIR FONT TOOLDIR
 #       DOSBox's video BIOS font (the 8 x 8 font of interrupt 0x10, dumped by
 #       PCTEST FONT) as the PSF file FONT, for the simulated PC to draw the pictures
@@ -114,6 +114,8 @@ batch)
     commands+=("$prog $opts -PROGRAM=$code > OUT$i.TXT")
   done
   commands+=("$prog -PROGRAM=NONE.COD > MISSING.TXT")
+  head -c 100 "$work/c/$code" >"$work/c/SHORT.COD"
+  commands+=("$prog -PROGRAM=SHORT.COD > SHORT.TXT")
   bash "$run" --debug "$work/dosbox.log" --timeout 180 "$work/c" "${commands[@]}" \
     || fail "DOSBox did not finish (status $?)"
 
@@ -155,6 +157,12 @@ batch)
     || fail "missing code file: wrote $missing"
   [ ! -s "$work/dos${#runs[@]}.txt" ] || fail "missing code file: bytes were sent to the keyboard"
   echo "$prog -PROGRAM=NONE.COD: the not-found message, nothing sent"
+  keys=$(echo "$config" | sed -e 's/^k\([0-9]*\).*/\1/')
+  short=$(od -An -c "$work/c/SHORT.TXT" | tr -s ' ')
+  printf 'File SHORT.COD not a %s keys code file in program procedure\r\n' "$keys" | cmp -s - "$work/c/SHORT.TXT" \
+    || fail "short code file: wrote $short"
+  [ ! -s "$work/dos$((${#runs[@]} + 1)).txt" ] || fail "short code file: bytes were sent to the keyboard"
+  echo "$prog -PROGRAM=SHORT.COD: refused as no code file, nothing sent"
   ;;
 
 gfx)

@@ -56,7 +56,7 @@ static void SCENE(void) {
     }
 }
 
-int PROGRAM_ENTRY(int ARGC, char **ARGV) {
+int PROGRAM_ENTRY(int, char **) {
     INT16 DRIVER = GFX_DETECT, MODE = 0;
     GFX_INIT(&DRIVER, &MODE);
     INT16 R = GFX_RESULT();

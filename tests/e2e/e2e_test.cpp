@@ -8,11 +8,12 @@
 #include <set>
 #include <string>
 
+#include "capture/codetables.h"
 #include "model/codefile.h"
 #include "model/layout.h"
 #include "platform/sim/snapshot.h"
-#include "tests/support/golden.h"
 #include "tests/e2e/session.h"
+#include "tests/support/golden.h"
 #include "tests/support/simfixture.h"
 
 namespace fs = std::filesystem;
@@ -87,9 +88,9 @@ TEST_F(Session, StartWithACodeFileShowsItsLayout) {
     EXPECT_TRUE(read_file("k128.cod") == before);
 }
 
-TEST_F(Session, WithoutAGraphicsAdapterBothMessagesAndStatus0) {
+TEST_F(Session, WithoutAGraphicsAdapterBothMessagesAndStatus3) {
     Outcome r = run_session("kbprog128c", "start", "none");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 3); // the editor did not run
     std::string out;
     for (char c : r.out)
         if (c != '\n' && c != '\r') out += c; // the console mirror breaks lines at column 80

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "capture/codetables.h"
 #include "link/program.h"
 #include "model/codefile.h"
 #include "model/layout.h"
@@ -17,8 +18,8 @@
 #include "platform/sim/progkbd.h"
 #include "platform/sim/romfont.h"
 #include "platform/sim/snapshot.h"
-#include "tests/support/golden.h"
 #include "tests/e2e/session.h"
+#include "tests/support/golden.h"
 #include "tests/support/simfixture.h"
 
 namespace fs = std::filesystem;
@@ -64,7 +65,7 @@ std::string upper_line(const std::string &snapshot) { return snap_text(snap(snap
 // The layout of CFG as the editor starts it when it finds no code file.
 void editor_start_layout(const KBCONFIG *cfg) {
     fresh_machine(cfg);
-    ASSERT_EQ(READ_KEY("missing.cod"), -1);
+    ASSERT_EQ(READ_CODEFILE("missing.cod"), -1);
     DEFAULT_SYMBOLS();
 }
 
@@ -96,7 +97,7 @@ void set_key(int k, const char *symbol, int code, int atri) {
 }
 
 void set_string(int k, std::initializer_list<int> codes, const char *text) {
-    snprintf(SYMBL[k], SYMBOL_SIZE, "%s", KEYSTRS);
+    snprintf(SYMBL[k], SYMBOL_SIZE, "%.12s", KEYSTRS);
     FKYCODE[k] = 0;
     KEYATRI[k] = UINT8(k + 1);
     memset(KEYSTR[k], 0, KEYSTR_CODES);
@@ -210,7 +211,9 @@ TEST_F(EditSession, NullKeyDefineTakesTheRangeOfEachBuild) {
         std::string prompt = std::string("Input Key position 1-") + std::to_string(c.cfg->KEYS) + " :";
         EXPECT_EQ(upper_line("refused"), prompt);
         EXPECT_EQ(upper_line("defined"), prompt);
-        if (c.cfg == &CONFIG_K78C) EXPECT_TRUE(golden("null-k78c", "defined"));
+        if (c.cfg == &CONFIG_K78C) {
+            EXPECT_TRUE(golden("null-k78c", "defined"));
+        }
         std::string saved = read_file(c.cfg->DEFFILE);
         int last = c.cfg->KEYS - 1;
         EXPECT_TRUE(same_file(saved, expected_file(c.cfg, [last] { set_null(last); })));

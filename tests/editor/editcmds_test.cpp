@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "app/editmenu.h"
 #include "capture/kybisr.h"
 #include "editor/editcmds.h"
 #include "editor/keystring.h"
-#include "tests/editor/editsession.h"
 #include "platform/sim/testapi.h"
+#include "tests/support/editsession.h"
 #include "tests/support/golden.h"
 
 namespace {
@@ -148,7 +149,9 @@ TEST_F(EditCommands, CodeRedefineTakesASingleKeyFunctionRedefineACombination) {
         EXPECT_EQ(FKYCODE[0], c.code);
         EXPECT_EQ(KEYATRI[0], c.atri);
         EXPECT_EQ(HAS_EDIT, 1);
-        if (c.which == EDIT_CODE) EXPECT_EQ(sim::keyboard_leds() & 0x07, 0) << "the lock keys did not turn their lights on";
+        if (c.which == EDIT_CODE) {
+            EXPECT_EQ(sim::keyboard_leds() & 0x07, 0) << "the lock keys did not turn their lights on";
+        }
     }
 }
 
@@ -210,27 +213,44 @@ TEST_F(EditCommands, KeyLockRedefineOnHercules) {
 }
 
 // A redefined key-lock cell shows its symbol where the drawing of the whole grid puts
-// it, except on Hercules in the 128- and 120-key builds, where the edit commands' own
-// key-lock symbol origin lies 2 pixels further right (below the number row, which
-// keeps no label).
-TEST_F(EditCommands, ARedefinedKeyLockCellShowsItsSymbolAtTheEditCommandsOrigin) {
+// it, on every display: one key-lock symbol origin, (+2, +18) from the cell on colour,
+// (+0, +14) in the Hercules column, (+4, +20) and (+4, +10) in the 78-key builds. The
+// key test and the key-lock test draw every symbol again over the grid; over a
+// redefined cell that changes nothing (no doubled symbol), and below its number row
+// the cell is what a full drawing of the grid makes of it.
+TEST_F(EditCommands, ARedefinedKeyLockSymbolStandsWhereTheWholeGridDrawsIt) {
     struct Case {
         const KBCONFIG *cfg;
         const char *display;
-        int dx; // how far right of the whole grid's symbol
-    } cases[] = {{&CONFIG_K128C, "vga", 0}, {&CONFIG_K128C, "hercules", 2}, {&CONFIG_K120C, "vga", 0},
-                 {&CONFIG_K78C, "vga", 0},  {&CONFIG_K78M, "hercules", 0}}; // the 120-key lock column lies past 720 pixels
+        int dx, dy;         // the symbol origin from the cell origin
+        int centre;         // centring of a one-character symbol
+    } cases[] = {{&CONFIG_K128C, "vga", 2, 18, 12},      {&CONFIG_K128C, "hercules", 0, 14, 12},
+                 {&CONFIG_K120C, "vga", 2, 18, 12},      {&CONFIG_K78C, "vga", 4, 20, 16},
+                 {&CONFIG_K78M, "hercules", 4, 10, 16}}; // the 120-key lock column lies past 720 pixels
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.cfg->NAME) + " " + c.display);
-        kbtest::start_editor(c.cfg, c.display);
-        KeyPlan plan;
-        plan.type("2").press("Enter").press("F3").pause().press("Esc");
-        kbtest::run_with(plan, [] { DO_EDIT(EDIT_LOCK); });
-        ASSERT_EQ(std::string(LSYMBOL[1]), "F3");
-        int x = CBL == 1 ? X2 + 2 : X1 + XOFF, y = CBL == 1 ? Y1 - YOFF : Y2 + 12;
-        Area edited = kbtest::grab(x + 1 + c.dx, y + 12, x + XOFF - 1, y + YOFF - 1);
-        REDRAW();
-        EXPECT_TRUE(edited == kbtest::grab(x + 1, y + 12, x + XOFF - 1 - c.dx, y + YOFF - 1));
+        for (int test : {EDIT_TESTKEYS, EDIT_TESTLOCK}) {
+            SCOPED_TRACE(std::string(c.cfg->NAME) + " " + c.display + (test == EDIT_TESTKEYS ? " key test" : " key-lock test"));
+            kbtest::start_editor(c.cfg, c.display);
+            KeyPlan plan;
+            plan.type("2").press("Enter").with("LCtrl", "A").pause().press("Esc");
+            kbtest::run_with(plan, [] { DO_EDIT(EDIT_LOCK); });
+            ASSERT_EQ(std::string(LSYMBOL[1]), "a");
+            ASSERT_EQ(LKEYATRI[1], 0x01);
+            int x = CBL == 1 ? X2 + 2 : X1 + XOFF, y = CBL == 1 ? Y1 - YOFF : Y2 + 12;
+            EXPECT_EQ(kbtest::read_text(x + c.dx + c.centre, y + c.dy, 1), "a");
+            auto inside = [&] { return kbtest::grab(x + 1, y + 1, x + XOFF - 1, y + YOFF - 1); };
+            auto below_numbers = [&] { return kbtest::grab(x + 1, y + 12, x + XOFF - 1, y + YOFF - 1); };
+            Area edited = inside(), edited_symbol = below_numbers();
+
+            Area during;
+            KeyPlan esc;
+            esc.pause().call([&] { during = inside(); }).press("Esc").press("Esc");
+            kbtest::run_with(esc, [test] { DO_EDIT(INT16(test)); });
+            EXPECT_TRUE(during == edited) << "the test's drawing of the symbols changed the redefined cell";
+
+            REDRAW();
+            EXPECT_TRUE(edited_symbol == below_numbers()) << "the symbol and label as the whole grid draws them";
+        }
     }
 }
 
@@ -271,7 +291,7 @@ TEST_F(EditCommands, NullKeyDefineTakesTheNumbersOfItsBuild) {
             expected.code[k] = 0;
             expected.atri[k] = NULLKEY_ATRI;
             // The symbol's origin, then the centring of a four-character line.
-            int dx = NKEYS == 78 ? 4 : NKEYS == 120 ? 2 - 1 : 2, dy = NKEYS == 78 ? 20 : 14;
+            int dx = GRID()->KEY_SYMBOL_X + CENTRE_OFFSET(GRID(), 4), dy = GRID()->KEY_SYMBOL_Y;
             EXPECT_EQ(kbtest::read_text(kbtest::key_x(k) + dx, kbtest::key_y(k) + dy, 3), "NUL"); // the last L meets the border
         }
         EXPECT_TRUE(Layout::now() == expected);
@@ -314,7 +334,7 @@ TEST_F(EditCommands, KeyStringDefineOnKeyNumber5MovesTheCursorOn) {
         EXPECT_EQ(lower, "") << "key number 6 is no key-string key";
         EXPECT_EQ(HAS_EDIT, 1);
         // "STR" and the first word of "KEY STR", each centred for three characters.
-        int dx = NKEYS == 78 ? 4 + 8 : 2 + 6, dy = NKEYS == 78 ? 20 : 14;
+        int dx = GRID()->KEY_SYMBOL_X + CENTRE_OFFSET(GRID(), 3), dy = GRID()->KEY_SYMBOL_Y;
         EXPECT_EQ(kbtest::read_text(kbtest::key_x(4) + dx, kbtest::key_y(4) + dy, 3), std::string(KEYSTRS).substr(0, 3));
         EXPECT_TRUE(kbtest::matches_golden(std::string("editcmds-keystring-") + cfg->NAME + "-vga"));
     }

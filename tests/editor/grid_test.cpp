@@ -9,7 +9,7 @@
 #include "model/layout.h"
 #include "platform/gfx/gfx.h"
 #include "platform/sim/romfont.h"
-#include "tests/editor/displaytest.h"
+#include "tests/support/displaytest.h"
 #include "tests/support/golden.h"
 
 namespace {
@@ -111,11 +111,15 @@ TEST_F(Geometry, EachBuildAndDisplayHasItsCellSizeAndExtents) {
         // the grid's outline, as far as it is on the screen
         for (int y = 106; y <= e.y2; y++) {
             ASSERT_EQ(pixel(0, y), lit) << y;
-            if (e.x2 < w) ASSERT_EQ(pixel(e.x2, y), lit) << y;
+            if (e.x2 < w) {
+                ASSERT_EQ(pixel(e.x2, y), lit) << y;
+            }
         }
         EXPECT_EQ(pixel(e.x2 < w ? e.x2 : w - 1, 106), lit);
         EXPECT_EQ(pixel(1, 105), 0);
-        if (e.x2 < w) EXPECT_EQ(pixel(e.x2 + 1, 200), 0);
+        if (e.x2 < w) {
+            EXPECT_EQ(pixel(e.x2 + 1, 200), 0);
+        }
         EXPECT_EQ(pixel(1, e.y2 + 1), 0);
         // the key-lock area's outline
         if (e.lock_right < w) {

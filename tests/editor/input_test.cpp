@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "editor/input.h"
-#include "tests/editor/editortest.h"
+#include "tests/support/editortest.h"
 
 namespace {
 
@@ -82,7 +82,9 @@ TEST_P(Ggets, ShowsAGreyFieldTheCharactersAndAnUnderlineCursor) {
     KeyFeed feed;
     feed.probe([&] {
             EXPECT_TRUE(underline_at(0));
-            if (!on_hercules()) EXPECT_EQ(bar_length(FX, FY, 7), 15);
+            if (!on_hercules()) {
+                EXPECT_EQ(bar_length(FX, FY, 7), 15);
+            }
         })
         .text("k1")
         .probe([&] {
@@ -95,7 +97,9 @@ TEST_P(Ggets, ShowsAGreyFieldTheCharactersAndAnUnderlineCursor) {
             EXPECT_EQ(read_line(FX, FY, 15), "k");
             EXPECT_TRUE(underline_at(1));
             EXPECT_FALSE(underline_at(2));
-            if (!on_hercules()) EXPECT_EQ(bar_length(FX, FY, 7), 15); // the place erased is grey again
+            if (!on_hercules()) { // the place erased is grey again
+                EXPECT_EQ(bar_length(FX, FY, 7), 15);
+            }
         })
         .keys({K_ENTER});
     EXPECT_EQ(GGETS(FX, FY, buf, 15), 1);

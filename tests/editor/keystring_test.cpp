@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "editor/keystring.h"
-#include "tests/editor/editsession.h"
+#include "tests/support/editsession.h"
 #include "tests/support/hextext.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "editor/menus.h"
-#include "tests/editor/editortest.h"
+#include "tests/support/editortest.h"
 
 namespace {
 
@@ -343,7 +343,9 @@ TEST_P(Menus, TheLowerStatusLineShowsTheKeyStringOfTheCurrentKey) {
     feed.keys({K_RIGHT})
         .probe([&] {
             EXPECT_EQ(read_line(0, Y1 - 10), "Key String = S^aS^BREAK");
-            if (!on_hercules()) EXPECT_EQ(bar_length(0, Y1 - 10, 7), 23);
+            if (!on_hercules()) {
+                EXPECT_EQ(bar_length(0, Y1 - 10, 7), 23);
+            }
         })
         .keys({K_RIGHT})
         .probe([&] { EXPECT_EQ(read_line(0, Y1 - 10), ""); }) // a null key shows nothing
@@ -352,7 +354,9 @@ TEST_P(Menus, TheLowerStatusLineShowsTheKeyStringOfTheCurrentKey) {
             // "Key String = " and the text, cut to the 79 characters a line holds
             std::string want = "Key String = " + std::string(66, 'w');
             EXPECT_EQ(read_line(0, Y1 - 10, 80), want);
-            if (!on_hercules()) EXPECT_EQ(bar_length(0, Y1 - 10, 7), 79);
+            if (!on_hercules()) {
+                EXPECT_EQ(bar_length(0, Y1 - 10, 7), 79);
+            }
             EXPECT_EQ(std::string(REALSTR), want);
         })
         .keys({K_RIGHT})

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <string>
 
-#include "editor/draw.h"
 #include "link/program.h"
 #include "model/layout.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/progkbd.h"
+#include "screen/draw.h"
 #include "tests/link/wire.h"
 
 using namespace kbtest;
@@ -46,29 +46,32 @@ TEST_F(FaultTest, SilentKeyboard) {
     EXPECT_EQ(r.result, -1);
     EXPECT_TRUE(starts_with(r.upper, "Program .....      ")) << r.upper;
     EXPECT_TRUE(starts_with(r.lower, "Error code -1")) << r.lower;
-    // key 1 failed, the delay record went, lock position 1 failed, then the result
-    size_t key = r.shown.find("Key error at = 1");
-    size_t lock = r.shown.find("Key error at = 1", key + 1);
-    size_t end = r.shown.find("Error code -1");
+    // the options failed, key 1 failed, the delay record failed, lock position 1
+    // failed, then the result
+    size_t options = r.shown.find("Options error");
+    size_t key = r.shown.find("Key error at = 1", options);
+    size_t delay = r.shown.find("Delay error", key);
+    size_t lock = r.shown.find("Key error at = 1", delay);
+    size_t end = r.shown.find("Error code -1", lock);
+    EXPECT_NE(options, std::string::npos) << r.shown;
     EXPECT_NE(key, std::string::npos) << r.shown;
+    EXPECT_NE(delay, std::string::npos) << r.shown;
     EXPECT_NE(lock, std::string::npos) << r.shown;
-    EXPECT_GT(end, lock);
+    EXPECT_NE(end, std::string::npos) << r.shown;
     EXPECT_EQ(r.shown.find("Key = "), std::string::npos);
     EXPECT_EQ(r.shown.find("Lock key = "), std::string::npos);
 
-    // every command tried its first byte and its close three times each
-    std::string fail3 = "EA EA EA F4 F4 F4";
-    std::string key5 = fail3;
-    for (int i = 0; i < 4; i++) key5 += " FF " + fail3;
-    std::string lock5 = "EB EB EB F4 F4 F4";
-    for (int i = 0; i < 4; i++) lock5 += " FF EB EB EB F4 F4 F4";
-    EXPECT_EQ(received_text(), "EC EC EC F4 F4 F4 " + key5 + " " + fail3 + " " + lock5 + " FF");
+    // Every command tried its first byte and its close three times each; no reset
+    // was acknowledged, so nothing was sent again.
+    std::string failed = " F4 F4 F4 FF FF FF";
+    EXPECT_EQ(received_text(), "EC EC EC" + failed + " EA EA EA" + failed + " EA EA EA" + failed + " EB EB EB" + failed + " FF");
     EXPECT_EQ(wire_tokens().find('>'), std::string::npos); // the keyboard never answered
     EXPECT_EQ(sim::progkbd_memory_text(), "");
-    // Before the final line (which stays 1 s): 24 failed KBDCMDs of 3 attempts and 9
-    // resets of one, each attempt 8000 polls; about 53 s with polls of 81 us.
-    double polls = (24 * 3 + 9) * 8000.0;
-    EXPECT_NEAR(polls * 81e-6, 53.0, 0.6);
+    // Before the final line (which stays 1 s): 8 failed KBDCMDs of 3 attempts, 4
+    // unconfirmed resets of 3 and the final reset of one, each attempt 8000 polls;
+    // about 24 s with polls of 81 us.
+    double polls = (8 * 3 + 4 * 3 + 1) * 8000.0;
+    EXPECT_NEAR(polls * 81e-6, 24.0, 0.1);
     EXPECT_NEAR(r.seconds - 1.0, polls * poll, 0.03 * polls * poll);
 }
 
@@ -86,11 +89,14 @@ TEST_F(FaultTest, KeyboardThatResendsEverything) {
 }
 
 // Key number 3 refused for good at its matrix code byte: bytes 1..3 are the options
-// command, 4..9 and 10..15 keys 1 and 2; key 3's matrix code goes as byte 17. Each
-// reset's self-test swallows the following 0xEA (not taken, sent again).
+// command, 4..9 and 10..15 keys 1 and 2; key 3 starts at byte 16. Each send is its
+// 0xEA, the matrix code three times, the closing 0xF4 and the reset, whose self-test
+// the program awaits before it sends again.
 TEST_F(FaultTest, KeyThreeRefusedForGood) {
-    keyboard({{"KBPROG_SIM_ANSWERS",
-               "17:FE,18:FE,19:FE,24:FE,25:FE,26:FE,31:FE,32:FE,33:FE,38:FE,39:FE,40:FE,45:FE,46:FE,47:FE"}});
+    std::string answers;
+    for (int send = 0, n = 17; send < 5; send++, n += 6)
+        for (int a = 0; a < 3; a++) answers += std::to_string(n + a) + ":FE,";
+    keyboard({{"KBPROG_SIM_ANSWERS", answers}});
     RunResult r = program_in_text_mode();
     EXPECT_EQ(r.result, -2);
     EXPECT_TRUE(starts_with(r.lower, "Error code -2")) << r.lower;
@@ -104,9 +110,10 @@ TEST_F(FaultTest, KeyThreeRefusedForGood) {
     std::string expected = "EC 0A F4 EA 00 E9 76 00 F4 EA " + hex2(KBCFG->MATRIXTBL[1]) + " E9 " +
                            hex2(FKYCODE[1]) + " " + hex2(KEYATRI[1]) + " F4";
     expected += " EA " + m3 + " " + m3 + " " + m3 + " F4";
-    for (int i = 0; i < 4; i++) expected += " FF EA EA " + m3 + " " + m3 + " " + m3 + " F4";
+    for (int i = 0; i < 4; i++) expected += " FF EA " + m3 + " " + m3 + " " + m3 + " F4";
     expected += " EA 81 E8 01 00 F4" + lock_commands() + " FF";
     EXPECT_EQ(received_text(), expected);
+    EXPECT_EQ(wire_tokens().find("<FF >FA >AA <EA"), wire_tokens().find("<FF")); // self-test awaited
 
     // keys 1 and 2, the delay and the six positions, nothing of key 3 or later
     std::string memory = sim::progkbd_memory_text();
@@ -137,7 +144,7 @@ TEST_F(FaultTest, LockPositionFailureEndsTheLockLoop) {
     std::string answers;
     for (int send = 0; send < 5; send++) {
         for (int a = 0; a < 3; a++) answers += std::to_string(n + a) + ":-,";
-        n += 3 + 1 + 1 + 1 + 2; // three tries, F4, FF, swallowed EB, EB, 02
+        n += 3 + 1 + 1 + 2; // three tries, F4, FF, EB, 02
     }
     keyboard({{"KBPROG_SIM_ANSWERS", answers}});
     RunResult r = program_in_text_mode();
@@ -149,5 +156,36 @@ TEST_F(FaultTest, LockPositionFailureEndsTheLockLoop) {
     EXPECT_FALSE(sim::progkbd_lock(2));
     EXPECT_FALSE(sim::progkbd_lock(3));
 }
+
+// Stray bytes from the keyboard in the middle of a run: the command they came in is
+// sent again after a confirmed reset, and the run still programs the whole layout.
+// Byte 5 is key 1's matrix code, byte 8 its attribute.
+struct StrayRun {
+    const char *name;
+    const char *answers;
+};
+void PrintTo(const StrayRun &c, std::ostream *os) { *os << c.name; }
+
+class StrayInARun : public KeyboardTest, public ::testing::WithParamInterface<StrayRun> {};
+
+TEST_P(StrayInARun, IsRetriedAndTheLayoutGoesThrough) {
+    keyboard({});
+    RunResult clean = program_in_text_mode();
+    std::string memory = sim::progkbd_memory_text();
+    keyboard({{"KBPROG_SIM_ANSWERS", GetParam().answers}});
+    RunResult r = program_in_text_mode();
+    EXPECT_EQ(r.result, 0);
+    EXPECT_TRUE(starts_with(r.lower, "Program OK      ")) << r.lower;
+    EXPECT_EQ(sim::progkbd_memory_text(), memory);
+    // key 1 went again whole after a confirmed reset
+    EXPECT_NE(wire_tokens().find("<FF >FA >AA <EA >FA <00 >FA <E9 >FA <76 >FA <00 >FA <F4 >FA <EA"), std::string::npos)
+        << wire_tokens().substr(0, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, StrayInARun,
+                         ::testing::Values(StrayRun{"second_ack", "5:FA+FA"}, StrayRun{"resend_after_an_ack", "5:FA+FE"},
+                                           StrayRun{"self_test_result", "5:FA+AA"},
+                                           StrayRun{"after_the_close", "9:FA+FA"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

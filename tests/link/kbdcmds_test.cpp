@@ -98,7 +98,49 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"lock_EB", [] { return LOCK_PROG(1, 0x16, 0x00); }, 1, -1, "EB EB EB F4"},
         Refused{"lock_position", [] { return LOCK_PROG(1, 0x16, 0x00); }, 2, -2, "EB 01 01 01 F4"},
         Refused{"lock_code", [] { return LOCK_PROG(1, 0x16, 0x00); }, 3, -3, "EB 01 16 16 16 F4"},
-        Refused{"lock_attribute", [] { return LOCK_PROG(1, 0x16, 0x00); }, 4, -4, "EB 01 16 00 00 00 F4"}),
+        Refused{"lock_attribute", [] { return LOCK_PROG(1, 0x16, 0x00); }, 4, -4, "EB 01 16 00 00 00 F4"},
+        // The closing byte refused for good: the keyboard may still be inside the
+        // command, so the command fails with the closing byte's own code.
+        Refused{"options_close", [] { return START_PROG(0x0A); }, 3, -3, "EC 0A F4 F4 F4"},
+        Refused{"key_close", [] { return PROGRAM_WHO(0x00, 0x76, 0x00); }, 6, -6, "EA 00 E9 76 00 F4 F4 F4"},
+        Refused{"string_close", [] { return PROGRAM_STR(5, STR_1C_32); }, 7, -5, "EA 05 E8 1C 32 00 F4 F4 F4"},
+        Refused{"lock_close", [] { return LOCK_PROG(1, 0x16, 0x00); }, 5, -5, "EB 01 16 00 F4 F4 F4"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Bytes from the keyboard that answer no byte: more answers than bytes sent, or a
+// self-test result (the keyboard restarted and lost the command). The byte during
+// whose wait they came fails; the closing 0xF4 is still sent.
+struct Stray {
+    const char *name;
+    const char *answers;
+    INT16 code;
+    const char *wire;
+};
+void PrintTo(const Stray &c, std::ostream *os) { *os << c.name; }
+
+class StrayAnswer : public KeyboardTest, public ::testing::WithParamInterface<Stray> {};
+
+TEST_P(StrayAnswer, FailsTheCommand) {
+    const Stray &c = GetParam();
+    keyboard({{"KBPROG_SIM_ANSWERS", c.answers}});
+    EXPECT_EQ(PROGRAM_WHO(0x00, 0x76, 0x00), c.code);
+    EXPECT_EQ(wire_tokens(), c.wire);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, StrayAnswer,
+    ::testing::Values(
+        // the matrix code's 0xFA and 1 ms later a stray 0xFE, in 0xE9's wait, and
+        // then 0xE9's own 0xFA while the 0xFE is still unclaimed
+        Stray{"resend_after_an_ack", "2:FA+FE", -3, "<EA >FA <00 >FA <E9 >FE >FA <F4 >FA"},
+        // A second 0xFA is taken for 0xE9's, and from then on each answer for the next
+        // byte's; the last one comes after the closing byte's.
+        Stray{"second_ack", "2:FA+FA", -6, "<EA >FA <00 >FA <E9 >FA <76 >FA <00 >FA <F4 >FA >FA"},
+        // refused, and then acknowledged after all: the answer is not trusted
+        Stray{"ack_after_a_resend", "1:FE+FA", -1, "<EA >FE >FA <F4 >FA"},
+        Stray{"self_test_result_inside", "4:FA+AA", -5, "<EA >FA <00 >FA <E9 >FA <76 >FA <00 >AA >FA <F4 >FA"},
+        // after the closing byte's answer: one more within 2 ms
+        Stray{"after_the_close", "6:FA+FE", -6, "<EA >FA <00 >FA <E9 >FA <76 >FA <00 >FA <F4 >FA >FE"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 using CommandFaults = KeyboardTest;
@@ -112,8 +154,9 @@ TEST_F(CommandFaults, ASingleResendIsCarriedByTheRetry) {
     EXPECT_EQ(wire_tokens(), "<EA >FA <00 >FE <00 >FA <E9 >FA <76 >FA <00 >FA <F4 >FA");
     ASSERT_TRUE(sim::progkbd_key(0x00));
     EXPECT_EQ(*sim::progkbd_key(0x00), (sim::ProgKey{0x76, 0x00}));
-    // 7 bytes of about 1 ms each and the pause of 2000 polls (0.16 s) of the 0xFE
-    EXPECT_NEAR(took, 0.007 + 2000 * poll, 0.01);
+    // 7 bytes of about 1 ms each, the pause of 2000 polls (0.16 s) of the 0xFE and
+    // the wait for a late answer
+    EXPECT_NEAR(took, 0.007 + (2000 + LATE_ANSWER_POLLS) * poll, 0.002);
 }
 
 TEST_F(CommandFaults, SilentKeyboardFailsEveryCommandWithMinusOne) {

@@ -2,8 +2,8 @@
 // machine time.
 #include <algorithm>
 
-#include "capture/ROMDAT.h"
 #include "link/kbdlink.h"
+#include "platform/ROMDAT.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/progkbd.h"
 #include "tests/link/wire.h"
@@ -135,6 +135,99 @@ TEST_F(LinkTest, ResetIsOneAttemptAndTheSelfTestResultIsLeftToWhoeverHoldsVector
     EXPECT_EQ(o.ok, 1);
     EXPECT_EQ(wire_tokens(), "<FF >FA <F4 >AA <F4 >FA");
 }
+
+// The reset before a retry: confirmed only by the self-test result that follows the
+// acknowledgement. PRIOR is taken by the keyboard first (each byte with KBDCMD), so
+// that it may be inside a command when the reset comes.
+struct Reset {
+    const char *name;
+    const char *keyboard, *answers;
+    const char *prior;
+    int pause_ms; // after PRIOR
+    INT16 confirmed;
+    const char *wire; // from the first 0xFF on
+    Cost cost;        // of RESET_CONFIRMED
+};
+void PrintTo(const Reset &c, std::ostream *os) { *os << c.name; }
+
+class ResetConfirmed : public LinkTest, public ::testing::WithParamInterface<Reset> {};
+
+TEST_P(ResetConfirmed, AwaitsTheSelfTest) {
+    const Reset &c = GetParam();
+    keyboard({{"KBPROG_SIM_KEYBOARD", c.keyboard}, {"KBPROG_SIM_ANSWERS", c.answers}});
+    double poll = poll_seconds();
+    for (uint8_t b : hex_bytes(c.prior)) EXPECT_EQ(send(b).ok, 1);
+    PAUSE_MS(c.pause_ms);
+    size_t from = wire_tokens().size();
+    FARPTR before = sim::vector(9);
+    double start = machine_seconds();
+    EXPECT_EQ(RESET_CONFIRMED(), c.confirmed);
+    double took = machine_seconds() - start;
+    EXPECT_EQ(sim::vector(9), before);
+    std::string wire = wire_tokens().substr(from);
+    EXPECT_EQ(wire.substr(wire.empty() || wire[0] != ' ' ? 0 : 1), c.wire);
+    double expected = c.cost.seconds(poll);
+    EXPECT_NEAR(took, expected, 0.03 * expected + 3 * poll);
+    EXPECT_FALSE(sim::progkbd_in_self_test() && c.confirmed);
+}
+
+constexpr double SELF_TEST = 0.3; // the simulated keyboard's self-test, in bytes of 1 ms: 300
+
+INSTANTIATE_TEST_SUITE_P(
+    Link, ResetConfirmed,
+    ::testing::Values(
+        // 0xFA after 1 ms, 0xAA after the 300 ms self-test
+        Reset{"answered", "ack", "", "", 0, 1, "<FF >FA >AA", {0, 1 + SELF_TEST * 1000}},
+        Reset{"first_refused", "ack", "1:FE", "", 0, 1, "<FF >FE <FF >FA >AA", {2000, 2 + SELF_TEST * 1000}},
+        // three attempts of 8000 polls, then the key is given up
+        Reset{"silent", "silent", "", "", 0, 0, "<FF <FF <FF", {3 * 8000, 0}},
+        Reset{"refused", "resend", "", "", 0, 0, "<FF >FE <FF >FE <FF >FE", {3 * 2000, 3}},
+        // Inside a key definition the first two 0xFF are its code and attribute
+        // (acknowledged, no self-test: 16000 polls each); the third resets.
+        Reset{"inside_a_key", "ack", "", "EA 10 E9", 0, 1, "<FF >FA <FF >FA <FF >FA >AA",
+              {2 * 16000, 3 + SELF_TEST * 1000}},
+        // Inside a key string every 0xFF is a string byte: not confirmed.
+        Reset{"inside_a_key_string", "ack", "", "EA 05 E8 12", 0, 0, "<FF >FA <FF >FA <FF >FA", {3 * 16000, 3}},
+        // A self-test result that came before the reset does not confirm it.
+        Reset{"old_self_test_result", "ack", "", "FF", 400, 1, "<FF >FA >AA", {0, 1 + SELF_TEST * 1000}},
+        // Sent while the keyboard still tests itself: not taken, and the self-test
+        // result of the earlier reset that comes meanwhile does not confirm it.
+        Reset{"during_a_self_test", "ack", "", "FF", 0, 1, "<FF >AA <FF >FA >AA",
+              {8000, 1 + SELF_TEST * 1000}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// What KYBISR1 makes of the bytes the keyboard sends: an answer while the last one is
+// still unclaimed is stray, 0xAA is the self-test result, anything else is dropped.
+struct Heard {
+    const char *name;
+    const char *bytes;
+    UINT8 flags;
+};
+void PrintTo(const Heard &c, std::ostream *os) { *os << c.name; }
+
+class KybisrFlags : public LinkTest, public ::testing::WithParamInterface<Heard> {};
+
+TEST_P(KybisrFlags, MarksTheAnswers) {
+    const Heard &c = GetParam();
+    keyboard({});
+    KYBFLG = 0;
+    HOOK_KYBISR1();
+    std::vector<uint8_t> bytes = hex_bytes(c.bytes);
+    sim::progkbd_send(bytes);
+    PAUSE_MS(500);
+    UNHOOK_KYBISR1();
+    EXPECT_EQ(KYBFLG, c.flags);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Link, KybisrFlags,
+    ::testing::Values(Heard{"ack", "FA", KYBFLG_ACK},
+                      Heard{"resend", "FE", KYBFLG_RESEND},
+                      Heard{"two_acks", "FA FA", KYBFLG_ACK | KYBFLG_STRAY},
+                      Heard{"resend_then_ack", "FE FA", KYBFLG_RESEND | KYBFLG_ACK | KYBFLG_STRAY},
+                      Heard{"self_test_result", "AA", KYBFLG_SELFTEST},
+                      Heard{"a_key_is_dropped", "1C F0 1C", 0}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LinkTest, ClearShiftZeroesTheThreeShiftBytes) {
     keyboard({});

@@ -2,12 +2,12 @@
 // show while it runs and are empty afterwards.
 #include <algorithm>
 
-#include "editor/draw.h"
 #include "link/program.h"
 #include "model/layout.h"
 #include "platform/sim/machine.h"
-#include "tests/editor/displaytest.h"
+#include "screen/draw.h"
 #include "tests/link/wire.h"
+#include "tests/support/displaytest.h"
 
 using namespace kbtest;
 

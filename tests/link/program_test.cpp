@@ -2,13 +2,15 @@
 // it, the status lines and the outcome, against answering and failing keyboards.
 #include <string>
 
-#include "capture/ROMDAT.h"
-#include "editor/draw.h"
+#include "app/main.h"
+#include "link/kbdcmds.h"
 #include "link/program.h"
 #include "model/layout.h"
+#include "platform/ROMDAT.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/progkbd.h"
+#include "screen/draw.h"
 #include "tests/link/wire.h"
 
 using namespace kbtest;
@@ -44,7 +46,7 @@ protected:
 
 TEST_P(PlainLayout, SendsEveryKeyOneDelayRecordAndSixLockPositions) {
     clear_keyboard_env();
-    USE_CONFIG(GetParam());
+    INIT_PROGRAM(GetParam());
     EXPECT_EQ(run_in_text_mode(), 0);
     EXPECT_EQ(received_text(), plain_stream("0A", "01 00"));
     // The keyboard holds the whole layout.
@@ -157,13 +159,18 @@ TEST_F(RunTest, LeavesTheLayoutAndClearsTheShiftState) {
     EXPECT_EQ(PEEKB(BIOSDATA_SEG, ALTDATA), 0);
 }
 
-TEST_F(RunTest, AnsweredRunTakesAMillisecondPerByteAndTheFinalSecond) {
+// Each command also waits about 2 ms after its last answer for one that should not
+// come.
+TEST_F(RunTest, AnsweredRunTakesAMillisecondPerByteTheLateAnswerWaitsAndTheFinalSecond) {
     keyboard({});
+    double poll = poll_seconds();
     double start = machine_seconds();
     EXPECT_EQ(run_in_text_mode(), 0);
     double took = machine_seconds() - start;
     double bytes = double(sim::progkbd_bytes_received());
-    EXPECT_NEAR(took, bytes * 0.001 + 1.0, 0.1 * (bytes * 0.001 + 1.0));
+    double commands = 1 + NKEYS + 1 + LOCK_POSITIONS;
+    double expected = bytes * 0.001 + commands * LATE_ANSWER_POLLS * poll + 1.0;
+    EXPECT_NEAR(took, expected, 0.05 * expected);
 }
 
 } // namespace

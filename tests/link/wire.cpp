@@ -1,3 +1,4 @@
+#include "app/main.h"
 #include "tests/link/wire.h"
 
 #include <cstdio>
@@ -60,7 +61,7 @@ void KeyboardTest::TearDown() {
 
 void KeyboardTest::keyboard(const std::map<std::string, std::string> &vars, const KBCONFIG *cfg) {
     set_keyboard_env(vars);
-    USE_CONFIG(cfg);
+    INIT_PROGRAM(cfg);
 }
 
 double machine_seconds() { return double(sim::now()) / 1e9; }

@@ -18,6 +18,7 @@
 #include "capture/codetables.h"
 #include "model/codefile.h"
 #include "model/layout.h"
+#include "tests/support/hostfiles.h"
 #include "tests/support/simfixture.h"
 
 namespace fs = std::filesystem;
@@ -163,7 +164,7 @@ void rich_layout() {
         KEYATRI[i] = UINT8(0xFF - i);
     }
     SYMBL[3][2] = 0; // "Tw" then stray bytes
-    std::snprintf(SYMBL[4], SYMBOL_SIZE, "%s", KEYSTRS);
+    std::snprintf(SYMBL[4], SYMBOL_SIZE, "%.12s", KEYSTRS);
     FKYCODE[4] = 0;
     KEYATRI[4] = 5;
     for (int b = 0; b < 16; b++) KEYSTR[4][b] = UINT8(0xE0 + b);
@@ -324,33 +325,54 @@ std::string file_of(const KBCONFIG *writer) {
 
 class ReadAnyFile : public SimConfigTest {};
 
+// A file of this build's size (plus padding) is read by the file format, whatever its
+// bytes; any other length is refused before the layout is touched.
 TEST_P(ReadAnyFile, ReadsWhatTheFileHoldsAndNothingOutsideTheArrays) {
     const int n = NKEYS;
     const size_t size = CODEFILE_SIZE(n);
     std::string own = file_of(KBCFG);
     struct Variant {
         std::string name, bytes;
+        bool read;
     };
+    const std::string pad(1, char(CODEFILE_PAD));
     std::vector<Variant> files;
     for (size_t cut : {size_t(0), size_t(7), size_t(15), size_t(15 * n - 1), size_t(15 * n), size_t(15 * n + 45),
                        size_t(15 * n + 90), size_t(15 * n + 90 + 3 * 98 + 17), size - 1})
-        files.push_back({"cut to " + std::to_string(cut), own.substr(0, cut)});
-    files.push_back({"padded by 1", own + "z"});
-    files.push_back({"padded by 5000", own + random_bytes(5000, 1, 0)});
+        files.push_back({"cut to " + std::to_string(cut), own.substr(0, cut), false});
+    files.push_back({"whole", own, true});
+    files.push_back({"padded to a 128-byte block", own + std::string(128 - size % 128, pad[0]), true});
+    files.push_back({"padded to a 1 KiB block", own + std::string(1024 - size % 1024, pad[0]), true});
+    files.push_back({"padded by 1023", own + std::string(CODEFILE_PAD_MAX, pad[0]), true});
+    files.push_back({"padded by 1024", own + std::string(CODEFILE_PAD_MAX + 1, pad[0]), false});
+    files.push_back({"padded by 1", own + "z", false});
+    files.push_back({"padded by a zero", own + std::string(1, '\0'), false});
+    files.push_back({"padding, then another byte", own + std::string(40, pad[0]) + "z", false});
+    files.push_back({"padded by 5000", own + random_bytes(5000, 1, 0), false});
     for (const KBCONFIG *other : kbtest::all_configs())
-        if (other->KEYS != n) files.push_back({std::string("written by ") + other->NAME, file_of(other)});
+        if (other->KEYS != n) {
+            files.push_back({std::string("written by ") + other->NAME, file_of(other), false});
+            files.push_back({std::string("padded, written by ") + other->NAME,
+                             file_of(other) + std::string(128 - CODEFILE_SIZE(other->KEYS) % 128, pad[0]), false});
+        }
     for (unsigned seed = 1; seed <= 4; seed++) {
-        files.push_back({"random " + std::to_string(seed), random_bytes(size, seed, 0)});
-        files.push_back({"random without zeros " + std::to_string(seed), random_bytes(size + seed * 37, seed, 1)});
-        files.push_back({"random short " + std::to_string(seed), random_bytes(seed * 1001, seed, 0)});
+        files.push_back({"random " + std::to_string(seed), random_bytes(size, seed, 0), true});
+        files.push_back({"random, padded " + std::to_string(seed), random_bytes(size, seed, 0) + std::string(seed * 37, pad[0]), true});
+        files.push_back({"random without zeros " + std::to_string(seed), random_bytes(size + seed * 37, seed, 1), false});
+        files.push_back({"random short " + std::to_string(seed), random_bytes(seed * 1001, seed, 0), false});
     }
     for (const Variant &v : files) {
         SCOPED_TRACE(v.name);
         before_layout();
         Model before = take();
         write_file("in.cod", v.bytes);
-        ASSERT_EQ(READ_KEY("in.cod"), 0);
-        EXPECT_EQ(difference(take(), decode(v.bytes, n, before)), "");
+        if (v.read) {
+            ASSERT_EQ(READ_KEY("in.cod"), 0);
+            EXPECT_EQ(difference(take(), decode(v.bytes.substr(0, size), n, before)), "");
+        } else {
+            ASSERT_EQ(READ_KEY("in.cod"), CODEFILE_WRONG_SIZE);
+            EXPECT_EQ(difference(take(), before), "");
+        }
         expect_terminated();
     }
 }
@@ -372,13 +394,25 @@ TEST_F(SimTest, FieldsWithoutTheirZeroByteAreCut) {
     EXPECT_EQ(std::string(KREALSTR[0]), std::string(79, 'T'));
 }
 
-TEST_F(SimTest, MissingFileLeavesTheLayout) {
+// Nothing but a plain file is opened, and nothing waits: a FIFO without a writer
+// would block an open for reading for ever.
+TEST_F(SimTest, MissingFileOrNoPlainFileLeavesTheLayout) {
+    ASSERT_EQ(mkfifo("fifo.cod", 0644), 0);
+    ASSERT_EQ(symlink("fifo.cod", "tofifo.cod"), 0);
+    ASSERT_EQ(symlink("gone.cod", "broken.cod"), 0);
+    ASSERT_EQ(symlink(".", "todir.cod"), 0);
     rich_layout();
     Model before = take();
-    EXPECT_EQ(READ_KEY("none.cod"), -1);
-    EXPECT_EQ(READ_KEY("."), -1); // a directory is no code file
-    EXPECT_EQ(READ_KEY(""), -1);
-    EXPECT_EQ(difference(take(), before), "");
+    for (const char *name : {"none.cod", ".", "", "fifo.cod", "tofifo.cod", "broken.cod", "todir.cod", "/dev/null",
+                             "/dev/zero"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(kbtest::in_child([&] {
+                      if (READ_KEY(name) != CODEFILE_NOT_FOUND) return 1;
+                      return difference(take(), before).empty() ? 0 : 2;
+                  }),
+                  0);
+    }
+    EXPECT_EQ(kbtest::kind_of("fifo.cod"), "fifo");
 }
 
 TEST_F(SimTest, ReadOnlyFileCanBeRead) {
@@ -395,32 +429,20 @@ TEST_F(SimTest, ReadOnlyFileCanBeRead) {
               0);
 }
 
-// ---- the 120-key builds' right arrow ----------------------------------------------------
-
-std::array<std::string, 5> arrow_names() {
-    return {NORMALSTR[20], BESTR[38], REPLACECSTR[16], NORMALSTR[31], BESTR[12]};
-}
-
-TEST_P(CodeFile, RightArrowNamesAfterAnyRead) {
-    bool short_names = NKEYS == 120;
-    const std::array<std::string, 5> glyphs = {"\x1A", "\x1A", "6 \x1A", "6 \x1A", "6 \x1A"};
-    auto start = arrow_names();
-    if (short_names) EXPECT_NE(start, glyphs);
-    else EXPECT_EQ(start[0], "Right");
-
-    EXPECT_EQ(READ_KEY("none.cod"), -1);
-    EXPECT_EQ(arrow_names(), short_names ? glyphs : start);
-
-    ASSERT_EQ(WRITE_KEY("k.cod"), 0);
-    USE_CONFIG(KBCFG); // tables back to their start
-    EXPECT_EQ(arrow_names(), start);
-    ASSERT_EQ(READ_KEY("k.cod"), 0);
-    EXPECT_EQ(arrow_names(), short_names ? glyphs : start);
-}
-
 // ---- saving never loses the old file ----------------------------------------------------
 
-enum class Obstacle { NoDirectory, TempIsADirectory, AsideIsADirectory, DiskFull, ReadOnlyFile };
+// The work names a save may use beside a file in the current directory.
+std::vector<std::string> work_names(const char *ext) {
+    std::vector<std::string> names;
+    for (int n = 0; n < 100; n++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "KBPROG%02d.%s", n, ext);
+        names.push_back(name);
+    }
+    return names;
+}
+
+enum class Obstacle { NoDirectory, EveryWorkNameTaken, EveryAsideNameTaken, DiskFull, ReadOnlyFile, ReadOnlyAsRoot };
 
 struct SaveCase {
     const char *name;
@@ -438,13 +460,12 @@ TEST_P(FailedSave, ReturnsMinusOneAndLeavesTheOldFile) {
     struct rlimit saved_limit {};
     switch (GetParam().obstacle) {
     case Obstacle::NoDirectory: target = "nodir/k128.cod"; break;
-    case Obstacle::TempIsADirectory:
-        fs::create_directory("KBPROG.$$$");
-        blockers.insert("KBPROG.$$$");
-        break;
-    case Obstacle::AsideIsADirectory:
-        fs::create_directory("KBPROG.$$B");
-        blockers.insert("KBPROG.$$B");
+    case Obstacle::EveryWorkNameTaken:
+    case Obstacle::EveryAsideNameTaken:
+        for (const std::string &name : work_names(GetParam().obstacle == Obstacle::EveryWorkNameTaken ? "$$$" : "$$B")) {
+            fs::create_directory(name);
+            blockers.insert(name);
+        }
         break;
     case Obstacle::DiskFull: {
         std::signal(SIGXFSZ, SIG_IGN);
@@ -454,12 +475,13 @@ TEST_P(FailedSave, ReturnsMinusOneAndLeavesTheOldFile) {
         setrlimit(RLIMIT_FSIZE, &small);
         break;
     }
-    case Obstacle::ReadOnlyFile: chmod(target.c_str(), 0444); break;
+    case Obstacle::ReadOnlyFile:
+    case Obstacle::ReadOnlyAsRoot: chmod(target.c_str(), 0444); break;
     }
     if (GetParam().obstacle == Obstacle::ReadOnlyFile)
         EXPECT_EQ(as_ordinary_user(dir, [&] { return WRITE_KEY(target.c_str()) == -1 ? 0 : 1; }), 0);
     else
-        EXPECT_EQ(WRITE_KEY(target.c_str()), -1);
+        EXPECT_EQ(WRITE_KEY(target.c_str()), -1); // ReadOnlyAsRoot: as whoever runs the tests, root in CI
     if (GetParam().obstacle == Obstacle::DiskFull) setrlimit(RLIMIT_FSIZE, &saved_limit);
     EXPECT_EQ(read_file("k128.cod"), old) << "the old file changed";
     blockers.insert("k128.cod");
@@ -468,26 +490,108 @@ TEST_P(FailedSave, ReturnsMinusOneAndLeavesTheOldFile) {
 
 INSTANTIATE_TEST_SUITE_P(Obstacles, FailedSave,
                          ::testing::Values(SaveCase{"NoDirectory", Obstacle::NoDirectory},
-                                           SaveCase{"TempIsADirectory", Obstacle::TempIsADirectory},
-                                           SaveCase{"AsideIsADirectory", Obstacle::AsideIsADirectory},
+                                           SaveCase{"EveryWorkNameTaken", Obstacle::EveryWorkNameTaken},
+                                           SaveCase{"EveryAsideNameTaken", Obstacle::EveryAsideNameTaken},
                                            SaveCase{"DiskFull", Obstacle::DiskFull},
-                                           SaveCase{"ReadOnlyFile", Obstacle::ReadOnlyFile}),
+                                           SaveCase{"ReadOnlyFile", Obstacle::ReadOnlyFile},
+                                           SaveCase{"ReadOnlyAsRoot", Obstacle::ReadOnlyAsRoot}),
                          [](const ::testing::TestParamInfo<SaveCase> &i) { return std::string(i.param.name); });
+
+// A real disk that fills up while the layout is written (a tmpfs: as root only).
+TEST_F(SimTest, FullDiskLeavesTheOldFile) {
+    kbtest::SmallDisk disk("disk", 64 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    ASSERT_EQ(WRITE_KEY("disk/k128.cod"), 0);
+    std::string old = read_file("disk/k128.cod");
+    rich_layout();
+    ASSERT_GT(disk.fill("filler"), 0u);
+    EXPECT_EQ(WRITE_KEY("disk/k128.cod"), -1);
+    EXPECT_EQ(read_file("disk/k128.cod"), old);
+    EXPECT_EQ(entries("disk"), (std::set<std::string>{"filler", "k128.cod"}));
+    std::remove("disk/filler");
+    EXPECT_EQ(WRITE_KEY("disk/k128.cod"), 0); // room again
+    EXPECT_EQ(read_file("disk/k128.cod"), encode(take(), 128));
+}
+
+// A target that is no plain file is never replaced, and nothing waits on it.
+TEST_F(SimTest, SaveRefusesWhatIsNoPlainFile) {
+    ASSERT_EQ(mkfifo("fifo.cod", 0644), 0);
+    fs::create_directory("dir.cod");
+    ASSERT_EQ(symlink("gone.cod", "broken.cod"), 0);
+    ASSERT_EQ(symlink("fifo.cod", "tofifo.cod"), 0);
+    const std::map<std::string, std::string> kinds = {
+        {"fifo.cod", "fifo"}, {"dir.cod", "dir"}, {"broken.cod", "link"}, {"tofifo.cod", "link"}};
+    for (const auto &entry : kinds) {
+        const std::string &name = entry.first;
+        SCOPED_TRACE(name);
+        EXPECT_EQ(kbtest::in_child([&] { return WRITE_KEY(name.c_str()) == -1 ? 0 : 1; }), 0);
+        EXPECT_EQ(kbtest::kind_of(name), entry.second);
+    }
+    EXPECT_EQ(kbtest::in_child([] { return WRITE_KEY("/dev/null") == -1 ? 0 : 1; }), 0);
+    EXPECT_EQ(kbtest::kind_of("/dev/null"), "other");
+    EXPECT_EQ(entries(dir), (std::set<std::string>{"fifo.cod", "dir.cod", "broken.cod", "tofifo.cod"}));
+}
+
+// Work files are made new under names no other file has: whatever stands under a
+// work name beside the target (the user's own file, a link to another file, a broken
+// link, a directory) is left exactly as it was, and no link is followed.
+TEST_F(SimTest, WorkNamesThatAreTakenAreLeftAlone) {
+    struct Taken {
+        const char *name;
+        const char *what; // "file", "link", "broken", "dir"
+    } cases[] = {
+        {"KBPROG00.$$$", "file"}, {"KBPROG00.$$B", "file"}, {"KBPROG00.$$$", "link"}, {"KBPROG00.$$B", "link"},
+        {"KBPROG00.$$$", "broken"}, {"KBPROG00.$$B", "broken"}, {"KBPROG00.$$$", "dir"}, {"KBPROG00.$$B", "dir"},
+    };
+    rich_layout();
+    for (const Taken &t : cases)
+        for (bool had_file : {false, true}) {
+            SCOPED_TRACE(std::string(t.name) + " " + t.what + (had_file ? ", over an old file" : ""));
+            fs::create_directory("work");
+            fs::current_path("work");
+            write_file("victim.txt", "the user's");
+            std::string what = t.what;
+            if (what == "file") write_file(t.name, "mine");
+            if (what == "link") {
+                ASSERT_EQ(symlink("victim.txt", t.name), 0);
+            }
+            if (what == "broken") {
+                ASSERT_EQ(symlink("nowhere.txt", t.name), 0);
+            }
+            if (what == "dir") fs::create_directory(t.name);
+            if (had_file) write_file("k128.cod", "old");
+            EXPECT_EQ(WRITE_KEY("k128.cod"), 0);
+            EXPECT_EQ(read_file("k128.cod"), encode(take(), 128));
+            EXPECT_EQ(read_file("victim.txt"), "the user's");
+            if (what == "file") {
+                EXPECT_EQ(read_file(t.name), "mine");
+            }
+            if (what == "link" || what == "broken") {
+                EXPECT_EQ(kbtest::kind_of(t.name), "link");
+                EXPECT_EQ(fs::read_symlink(t.name).string(), what == "link" ? "victim.txt" : "nowhere.txt");
+            }
+            if (what == "dir") {
+                EXPECT_TRUE(fs::is_empty(t.name));
+            }
+            EXPECT_EQ(entries("."), (std::set<std::string>{"k128.cod", "victim.txt", t.name}));
+            fs::current_path("..");
+            fs::remove_all("work");
+        }
+}
 
 TEST_F(SimTest, WorkFilesGoBesideTheTarget) {
     fs::create_directory("sub");
-    fs::create_directory("KBPROG.$$$"); // would block a work file in the current directory
+    for (const std::string &name : work_names("$$$")) fs::create_directory(name); // none free here
     rich_layout();
     ASSERT_EQ(WRITE_KEY("sub/k128.cod"), 0);
     EXPECT_EQ(entries(dir + "/sub"), std::set<std::string>{"k128.cod"});
     EXPECT_EQ(read_file("sub/k128.cod"), encode(take(), 128));
 }
 
-// A code file may itself carry a work file's name ("$$$" names are scratch on DOS,
-// so a stray one beside the target is overwritten).
+// A code file may itself carry a work file's name.
 TEST_F(SimTest, FileWithTheWorkFilesName) {
     rich_layout();
-    for (const char *name : {"KBPROG.$$$", "kbprog.$$b"}) {
+    for (const char *name : {"KBPROG00.$$$", "kbprog00.$$b", "KBPROG.$$$"}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(WRITE_KEY(name), 0);
         ASSERT_EQ(WRITE_KEY(name), 0); // and over itself

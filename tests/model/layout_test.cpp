@@ -70,7 +70,9 @@ TEST_P(Build, MatrixTableFollowsItsRuleAndNamesEveryKeyOnce) {
         EXPECT_LE(code, 0x7F);
         codes.insert(code);
         int expected = formula(KBCFG, i);
-        if (expected >= 0) EXPECT_EQ(code, expected) << "key index " << i;
+        if (expected >= 0) {
+            EXPECT_EQ(code, expected) << "key index " << i;
+        }
     }
     EXPECT_EQ(int(codes.size()), NKEYS) << "two keys share a matrix code";
     if (std::string(KBCFG->NAME) == "k120c") {

@@ -35,14 +35,6 @@ Bytes set1_to_set2(const Bytes &stream) {
     return out;
 }
 
-void fresh_service_state() {
-    KYBFLG = 0;
-    K101FL = 0;
-    PAUSEFL = PSCRNFL = DELFL = PNUMLFL = PCAPSFL = PSCRLFL = 0;
-    LASTSCAN = 0;
-    NOLOCKFL = 0;
-}
-
 void run_ms(unsigned ms) {
     ENABLE();
     sim::spend(uint64_t(ms) * sim::MS);

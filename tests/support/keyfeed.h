@@ -21,10 +21,6 @@ Bytes set1_to_set2(const Bytes &stream);
 // 1 ms apart, and lets machine time pass until every byte has been handled.
 void feed_set1(const Bytes &stream);
 
-// The service's bytes as at program start (a fresh machine does not reset the
-// program's own globals): no flags, nothing pending, LEDs recorded dark, normal mode.
-void fresh_service_state();
-
 // Lets MS milliseconds of machine time pass with interrupts enabled.
 void run_ms(unsigned ms);
 

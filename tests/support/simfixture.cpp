@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/main.h"
+#include "host/entry/buildmatrix.h"
 #include "platform/sim/devices.h"
+#include "platform/sim/script.h"
 
 namespace fs = std::filesystem;
 
@@ -15,7 +18,8 @@ namespace kbtest {
 
 void fresh_machine(const KBCONFIG *cfg) {
     sim::boot();
-    USE_CONFIG(cfg);
+    sim::script_set_matrix(host::build_matrix_code); // as the host entry does
+    INIT_PROGRAM(cfg);
 }
 
 std::vector<const KBCONFIG *> all_configs() {

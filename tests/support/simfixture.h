@@ -11,8 +11,8 @@
 
 namespace kbtest {
 
-// Switches the simulated PC on and makes CFG the active configuration (every model
-// and table array back to its program-start value).
+// Switches the simulated PC on and puts the program's state to its program start
+// for configuration CFG (INIT_PROGRAM, as the entry does before MAIN).
 void fresh_machine(const KBCONFIG *cfg);
 
 // The five configurations, for tests that run over all builds.

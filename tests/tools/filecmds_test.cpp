@@ -11,7 +11,7 @@
 #include "model/layout.h"
 #include "platform/sim/console.h"
 #include "platform/sim/machine.h"
-#include "tests/editor/editortest.h"
+#include "tests/support/editortest.h"
 #include "tools/filecmds.h"
 #include "tools/listing.h"
 
@@ -85,12 +85,39 @@ TEST_P(FileCmds, AFailedSaveSaysSoWritesNothingAndKeepsHasEdit) {
 }
 
 TEST_P(FileCmds, AFailedSaveLeavesTheOldFileAsItWas) {
-    write_layout_file("k128.cod", "OLD");
-    std::string before = read_file("k128.cod");
-    mkdir("KBPROG.$$$", 0755); // the new layout's work file cannot be created
+    for (bool read_only : {true, false}) {
+        SCOPED_TRACE(read_only ? "read-only (as whoever runs the tests, root in CI)" : "no work file can be made");
+        write_layout_file("k128.cod", "OLD");
+        std::string before = read_file("k128.cod");
+        if (read_only) chmod("k128.cod", 0444);
+        for (int n = 0; n < 100 && !read_only; n++) { // every work name taken
+            char name[16];
+            snprintf(name, sizeof name, "KBPROG%02d.$$$", n);
+            mkdir(name, 0755);
+        }
+        HAS_EDIT = 1;
+        watch_message();
+        EXPECT_EQ(DO_SAVE(), -1);
+        EXPECT_EQ(lower_seen, "Save key code at k128.cod failed !");
+        EXPECT_TRUE(read_file("k128.cod") == before);
+        EXPECT_EQ(HAS_EDIT, 1);
+        chmod("k128.cod", 0644);
+        std::remove("k128.cod");
+    }
+}
+
+TEST_P(FileCmds, SaveAsOntoAReadOnlyFileIsRefused) {
+    write_layout_file("ro.cod", "OLD");
+    std::string before = read_file("ro.cod");
+    chmod("ro.cod", 0444); // as whoever runs the tests, root in CI
     HAS_EDIT = 1;
-    EXPECT_EQ(DO_SAVE(), -1);
-    EXPECT_TRUE(read_file("k128.cod") == before);
+    KeyFeed feed;
+    feed.text("ro.cod").keys({K_ENTER});
+    watch_message();
+    DO_SAVEAS();
+    EXPECT_EQ(lower_seen, "Save key code at ro.cod failed !");
+    EXPECT_TRUE(read_file("ro.cod") == before);
+    EXPECT_STREQ(FILENAME, "k128.cod");
     EXPECT_EQ(HAS_EDIT, 1);
 }
 
@@ -340,6 +367,20 @@ TEST_P(FileCmds, AFailedPrintSaysSo) {
     EXPECT_TRUE(lines_blank());
 }
 
+TEST_P(FileCmds, PrintRefusesToReplaceTheCodeFile) {
+    write_layout_file("aaa", "CODE");
+    const std::string code = read_file("aaa");
+    snprintf(FILENAME, sizeof FILENAME, "%s", "aaa"); // the code file is "aaa" itself
+    DRAW_FILE();
+    INFILEBLOCK = 1;
+    watch_message();
+    DO_FILE(4);
+    EXPECT_EQ(lower_seen, "Print to aaa refused , it is the code file !");
+    EXPECT_TRUE(read_file("aaa") == code);
+    EXPECT_EQ(INFILEBLOCK, 0);
+    EXPECT_TRUE(lines_blank());
+}
+
 TEST_P(FileCmds, FileItemsRunTheirCommands) {
     HAS_EDIT = 1;
     DRAW_FILE();
@@ -369,5 +410,50 @@ TEST_P(FileCmds, FileItemsRunTheirCommands) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, FileCmds, ::testing::Values("vga", "hercules"));
+
+// ---- what stays on the status lines --------------------------------------------------------
+
+// With the cursor on a key-string key the lower status line shows "Key String = " and
+// the string's text, up to 79 characters. The file-name prompt and the ends of the
+// file commands leave nothing of it: not beside "File name =", not after the command.
+TEST_P(FileCmds, NothingOfAKeyStringsTextStaysOnTheStatusLines) {
+    std::string text;
+    while (text.size() < 66) text += "Page Down";
+    text.resize(66);
+    FKYCODE[0] = 0;
+    KEYATRI[0] = 1;
+    KEYSTR[0][KEYSTR_INUSE] = 1;
+    snprintf(KREALSTR[0], REALSTR_SIZE, "%s", text.c_str());
+    const struct {
+        const char *name;
+        int edited;
+        char answer;        // to the save question, 0 none
+        bool prompt;        // asks for a file name
+        void (*run)();
+    } cases[] = {
+        {"alt_o", 0, 0, true, [] { DO_OPEN(); }},
+        {"alt_o_edited_saved", 1, 'y', true, [] { DO_OPEN(); }},
+        {"alt_o_edited_not_saved", 1, 'n', true, [] { DO_OPEN(); }},
+        {"open_item", 0, 0, true, [] { DO_FILE(1); }},
+        {"save_as_item", 0, 0, true, [] { DO_FILE(3); }},
+        {"alt_s", 1, 0, false, [] { DO_SAVE(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MARK_CURRENT();
+        ASSERT_EQ(read_line(0, LOWER, 80), "Key String = " + text);
+        HAS_EDIT = c.edited;
+        std::string prompt = "(not asked)";
+        KeyFeed feed;
+        if (c.answer) feed.keys({ch(c.answer)});
+        if (c.prompt) feed.probe([&] { prompt = read_line(0, LOWER, 80); }).keys({K_ESC});
+        c.run();
+        EXPECT_TRUE(feed.used_up());
+        if (c.prompt) {
+            EXPECT_EQ(prompt, "File name =");
+        }
+        EXPECT_TRUE(lines_blank()) << "lower: " << read_line(0, LOWER, 80);
+    }
+}
 
 } // namespace

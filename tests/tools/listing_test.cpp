@@ -1,15 +1,21 @@
 // The layout listing "aaa": raw dump, key table, key strings and key-lock table, in
 // every build, and what happens when the file cannot be written.
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "capture/captured.h"
 #include "capture/codetables.h"
+#include "model/codefile.h"
 #include "model/layout.h"
+#include "tests/support/hostfiles.h"
 #include "tests/support/simfixture.h"
 #include "tools/listing.h"
 
@@ -342,7 +348,9 @@ TEST_P(ListingFrames, EveryBorderIsComplete) {
             EXPECT_EQ(line.size(), size_t(g->grid_line)) << "row " << r << " line " << k;
             for (int c = 0; c <= g->cols; c++) EXPECT_EQ(line[size_t(c * (g->width + 1))], '\xB3') << "row " << r << " wall " << c;
         }
-        if (r < g->rows - 1) EXPECT_EQ(lines[t + size_t(r) * 5 + 5], separator) << "after row " << r;
+        if (r < g->rows - 1) {
+            EXPECT_EQ(lines[t + size_t(r) * 5 + 5], separator) << "after row " << r;
+        }
     }
     EXPECT_EQ(lines[bottom_border_line()], bottom);
 
@@ -390,6 +398,111 @@ TEST_F(SimTest, FileThatCannotBeCreatedWritesNothing) {
         entries++;
     }
     EXPECT_EQ(entries, 1u); // only the directory "aaa"
+}
+
+std::set<std::string> entries(const std::string &dir) {
+    std::set<std::string> names;
+    for (auto &e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// A run that cannot write the whole listing leaves the old one as it was: the listing
+// goes into a work file that replaces "aaa" only when complete. "aaa" read-only, no
+// plain file, or every work name taken: not replaced either; nothing waits on a FIFO.
+enum class ListObstacle { DiskFull, RealDiskFull, ReadOnly, Fifo, EveryWorkNameTaken };
+struct ListCase {
+    const char *name;
+    ListObstacle obstacle;
+};
+
+class FailedListing : public SimTest, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(FailedListing, LeavesTheOldListing) {
+    default_symbols();
+    std::optional<kbtest::SmallDisk> disk;
+    std::string where = ".";
+    if (GetParam().obstacle == ListObstacle::RealDiskFull) {
+        disk.emplace("disk", 64 * 1024);
+        if (!disk->mounted()) GTEST_SKIP() << disk->why();
+        where = "disk";
+    }
+    const std::string target = where + "/aaa";
+    std::set<std::string> left = {"aaa"};
+    if (GetParam().obstacle == ListObstacle::Fifo) ASSERT_EQ(mkfifo(target.c_str(), 0644), 0);
+    else kbtest::write_file(target, "old listing");
+    SYMBL[0][0] = 'Q'; // the listing that fails to be written
+    struct rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    switch (GetParam().obstacle) {
+    case ListObstacle::DiskFull: {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 2000; // inside the raw dump
+        setrlimit(RLIMIT_FSIZE, &small);
+        break;
+    }
+    case ListObstacle::RealDiskFull:
+        ASSERT_GT(disk->fill("filler"), 0u);
+        left.insert("filler");
+        break;
+    case ListObstacle::ReadOnly: chmod(target.c_str(), 0444); break; // as whoever runs the tests, root in CI
+    case ListObstacle::Fifo: break;
+    case ListObstacle::EveryWorkNameTaken:
+        for (int n = 0; n < 100; n++) {
+            char name[16];
+            std::snprintf(name, sizeof name, "KBPROG%02d.$$$", n);
+            fs::create_directory(name);
+            left.insert(name);
+        }
+        break;
+    }
+    EXPECT_EQ(kbtest::in_child([&] { return DO_PRINT_TO(target.c_str()) == -1 ? 0 : 1; }), 0);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    if (GetParam().obstacle == ListObstacle::Fifo) EXPECT_EQ(kbtest::kind_of(target), "fifo");
+    else EXPECT_EQ(kbtest::read_file(target), "old listing");
+    EXPECT_EQ(entries(where), left) << "a work file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Obstacles, FailedListing,
+                         ::testing::Values(ListCase{"DiskFull", ListObstacle::DiskFull},
+                                           ListCase{"RealDiskFull", ListObstacle::RealDiskFull},
+                                           ListCase{"ReadOnly", ListObstacle::ReadOnly},
+                                           ListCase{"Fifo", ListObstacle::Fifo},
+                                           ListCase{"EveryWorkNameTaken", ListObstacle::EveryWorkNameTaken}),
+                         [](const ::testing::TestParamInfo<ListCase> &i) { return std::string(i.param.name); });
+
+// "aaa" that is a link: the link is replaced by the listing, what it points to is not
+// written.
+TEST_F(SimTest, ListingOverALinkLeavesWhatItPointsTo) {
+    default_symbols();
+    kbtest::write_file("victim.txt", "not a listing");
+    ASSERT_EQ(symlink("victim.txt", "aaa"), 0);
+    ASSERT_EQ(DO_PRINT(), 0);
+    EXPECT_EQ(kbtest::read_file("victim.txt"), "not a listing");
+    EXPECT_EQ(kbtest::kind_of("aaa"), "file");
+    EXPECT_EQ(kbtest::read_file("aaa").compare(0, 9, "0 76  0\r\n"), 0);
+}
+
+// The listing never replaces the code file it lists, under whatever name: in the
+// editor the current code file may be "aaa" itself.
+TEST_F(SimTest, ListingNeverReplacesTheCodeFile) {
+    default_symbols();
+    ASSERT_EQ(WRITE_KEY("aaa"), 0);
+    const std::string code = kbtest::read_file("aaa");
+    fs::create_directory("sub");
+    ASSERT_EQ(link("aaa", "sub/hard.cod"), 0);
+    ASSERT_EQ(symlink("../aaa", "sub/soft.cod"), 0);
+    for (const char *name : {"aaa", "./aaa", "sub/../aaa", "sub/hard.cod", "sub/soft.cod"}) {
+        SCOPED_TRACE(name);
+        std::snprintf(FILENAME, sizeof FILENAME, "%s", name);
+        EXPECT_EQ(DO_PRINT(), PRINT_OVER_CODEFILE);
+        EXPECT_EQ(DO_PRINT_OF(name, "aaa"), PRINT_OVER_CODEFILE);
+        EXPECT_EQ(kbtest::read_file("aaa"), code);
+    }
+    std::snprintf(FILENAME, sizeof FILENAME, "%s", "k128.cod"); // another file, or none
+    ASSERT_EQ(DO_PRINT(), 0);
+    EXPECT_EQ(kbtest::read_file("aaa").compare(0, 9, "0 76  0\r\n"), 0);
+    EXPECT_EQ(kbtest::read_file("sub/hard.cod"), code); // the old "aaa" lives on under its other name
 }
 
 TEST_F(SimTest, FailedWriteIsReported) {

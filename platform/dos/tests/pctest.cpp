@@ -9,6 +9,7 @@
  *                     function 1130h with BH = 3, 128-255 with BH = 4) to FONT8X8.BIN,
  *                     2048 bytes, so that the simulated PC can draw with the same one.
  */
+#include "platform/dos/dosint.h"
 #include "platform/pc.h"
 
 static char LINE[160];
@@ -124,7 +125,8 @@ static void TEST_SOFT_INTERRUPTS(void) {
     UINT16 DS = READ_DS();
     UINT32 A = 0x11112222, B = 0x33334444, C = 0x55556666, D = 0x77778888, S = 0x9999AAAA,
            DI = 0xBBBBCCCC;
-    UINT16 ES_AFTER;
+    /* Static: the asm pushes ES first, so a stack operand's place would move. */
+    static UINT16 ES_AFTER;
     UINT32 MAIN_ESP = READ_ESP();
     asm volatile("pushw %%es\n\t"
                  "pushw $0x40\n\t"
@@ -334,6 +336,34 @@ static void TEST_FILES(void) {
     CHECK("rename onto an existing file", DOS_RENAME("PCTEST.A", "PCTEST.B") == -1, "");
     CHECK("delete", DOS_DELETE("PCTEST.A") == 0 && DOS_DELETE("PCTEST.B") == 0, "");
     CHECK("delete a missing file", DOS_DELETE("PCTEST.B") == -1, "");
+
+    /* What the code file and the listing are saved with: a work file made new, its
+     * size, the target's attributes, and whether two names are one file. (DOSBox's
+     * drive C: keeps no read-only attribute: that one is tested on the host's DOS.) */
+    H = DOS_CREATE_NEW("PCTEST.N");
+    CHECK("create new", H >= 0, "%d", H);
+    DOS_WRITE(H, "0123456789", 10);
+    CHECK("seek to the end: the size", DOS_SEEK(H, 0, DOS_SEEK_END) == 10, "");
+    CHECK("seek into the file", DOS_SEEK(H, 7, DOS_SEEK_SET) == 7 && DOS_READ(H, BUF, 5) == 3 && BUF[0] == '7', "");
+    DOS_CLOSE(H);
+    CHECK("create new over an existing name fails", DOS_CREATE_NEW("PCTEST.N") == -1, "");
+    INTREGS DIR = {0x3900, 0, 0, (UINT32) "PCDIR", 0, 0};
+    INTCALL<0x21>(&DIR);
+    INT16 PLAIN = DOS_GETATTR("PCTEST.N"), FOLDER = DOS_GETATTR("PCDIR");
+    CHECK("attributes of a plain file", PLAIN >= 0 && !(PLAIN & (DOS_ATTR_READONLY | DOS_ATTR_DIRECTORY | DOS_ATTR_DEVICE)),
+          "%d", PLAIN);
+    CHECK("attributes of a directory", FOLDER >= 0 && (FOLDER & DOS_ATTR_DIRECTORY), "%d", FOLDER);
+    CHECK("attributes of a missing file", DOS_GETATTR("NOSUCH.FIL") == -1, "");
+    CHECK("a directory is not opened", DOS_OPEN("PCDIR", DOS_OPEN_READ) == -1, "");
+    CHECK("a device is not opened", DOS_OPEN("NUL", DOS_OPEN_READ) == -1 && DOS_OPEN("CON", DOS_OPEN_READ) == -1, "");
+    CHECK("one file under other names",
+          DOS_SAME_FILE("PCTEST.N", ".\\pctest.n") == 1 && DOS_SAME_FILE("PCTEST.N", "C:\\PCTEST.N") == 1 &&
+              DOS_SAME_FILE("pctest.n", "PCDIR\\..\\PCTEST.N") == 1,
+          "");
+    CHECK("two files are not one", DOS_SAME_FILE("PCTEST.N", "PCTEST.B") == 0, "");
+    DIR = {0x3A00, 0, 0, (UINT32) "PCDIR", 0, 0};
+    INTCALL<0x21>(&DIR);
+    DOS_DELETE("PCTEST.N");
 }
 
 static void TEST_PAUSE(void) {

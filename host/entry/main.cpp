@@ -1,0 +1,19 @@
+// The host programs' entry: switch the simulated PC on, hand the input script what
+// it needs of the build, run the program, switch off. The five host deliverables, and
+// the test programs that define PROGRAM_ENTRY themselves, link it.
+#include "host/entry/buildmatrix.h"
+#include "platform/sim/devices.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/script.h"
+#include "platform/sim/window.h"
+
+extern int PROGRAM_ENTRY(int ARGC, char **ARGV);
+
+int main(int argc, char **argv) {
+    sim::window_enable(); // an interactive run shows its screen
+    sim::boot();
+    sim::script_set_matrix(host::build_matrix_code);
+    int status = PROGRAM_ENTRY(argc, argv);
+    sim::power_off();
+    return status;
+}

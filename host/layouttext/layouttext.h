@@ -1,0 +1,97 @@
+// A layout as text: what a code file holds, as a host-side value that goes to and
+// from the layout model, JSON text and a list of differences.
+//
+// A saved code file is fully given by this value: WRITE_KEY fills every byte after a
+// terminating zero with zeros and stores no other byte of the model, so a Layout
+// read from a code file and written back gives the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/config.h"
+#include "model/layout.h"
+
+namespace layouttext {
+
+constexpr int SYMBOL_MAX = SYMBOL_SIZE - 1;  // 12 characters
+constexpr int CODES_MAX = KEYSTR_CODES - 1;  // 16 codes
+constexpr int TEXT_MAX = REALSTR_SIZE - 1;   // 79 characters
+
+// A key or a key-lock position: a code-file record.
+struct Record {
+    std::string symbol;  // code page 437, no zero byte, at most SYMBOL_MAX
+    uint8_t code = 0;
+    uint8_t attribute = 0;
+};
+
+// A key-string slot as the code file keeps it (bytes 0..17 and the display text).
+struct Slot {
+    std::string codes;  // the code bytes before the terminating zero, at most CODES_MAX
+    uint8_t in_use = 0;
+    std::string text;   // code page 437, no zero byte, at most TEXT_MAX
+    bool blank() const { return codes.empty() && in_use == 0 && text.empty(); }
+};
+
+struct Layout {
+    const KBCONFIG *config = nullptr;
+    std::vector<Record> keys;  // by key index, N of them
+    std::vector<Record> lock;  // by key-lock index, LOCK_POSITIONS of them
+    std::vector<Slot> slots;   // by key index, N of them
+};
+
+bool operator==(const Record &a, const Record &b);
+bool operator==(const Slot &a, const Slot &b);
+bool operator==(const Layout &a, const Layout &b);
+
+// A layout of CFG with every field empty or zero.
+Layout blank_layout(const KBCONFIG *cfg);
+
+// The layout model of the active configuration, and back into it.
+Layout from_model();
+void to_model(const Layout &layout);
+
+// What a key's code and attribute make it: "code", "string" (attribute 1..N, the slot
+// number), "null" (attribute 129) or "none" (code 0 with any other attribute).
+const char *kind_of(const KBCONFIG *cfg, const Record &key);
+
+// The words of an attribute byte's bits 0..7, and the byte of a list of them.
+std::vector<std::string> modifier_words(uint8_t attribute);
+bool modifier_byte(const std::vector<std::string> &words, uint8_t *attribute, std::string *unknown);
+
+// LAYOUT as pretty-printed JSON, one key, key-lock position or slot per line.
+std::string to_json(const Layout &layout);
+
+// JSON TEXT as a layout of CFG into *LAYOUT; false, with one message naming the key or
+// field in *ERROR, when TEXT is not a complete and valid layout of CFG.
+bool from_json(const std::string &text, const KBCONFIG *cfg, Layout *layout, std::string *error);
+
+// ---- files ----
+// Results of reading a file: READ_OK, READ_FAILED (it cannot be read), READ_INVALID
+// (it holds no layout of the build); *ERROR says why.
+enum ReadResult { READ_OK = 0, READ_FAILED = 1, READ_INVALID = 2 };
+
+// Code file PATH, of exactly the active build's size, through READ_KEY.
+ReadResult read_code_file(const std::string &path, Layout *layout, std::string *error);
+
+// LAYOUT into code file PATH through WRITE_KEY, the code file's own safe save: true
+// when the file holds it (false for a layout of another build than the active one).
+bool write_code_file(const Layout &layout, const std::string &path);
+
+// Either kind of layout file: JSON when PATH ends in ".json" or, not being of a code
+// file's size, begins with "{"; a code file otherwise.
+ReadResult read_layout_file(const std::string &path, Layout *layout, std::string *error);
+
+// The whole of host file PATH; TEXT into PATH by a work file beside it that takes the
+// name only once it is complete (an old PATH stays as it was on failure).
+bool read_host_file(const std::string &path, std::string *bytes);
+bool write_host_file(const std::string &path, const std::string &text);
+
+// UTF8 in quotes, as JSON writes a text.
+std::string quoted_text(const std::string &utf8);
+
+// The differences from A to B (one configuration), one line each, in key order.
+std::vector<std::string> differences(const Layout &a, const Layout &b);
+
+} // namespace layouttext

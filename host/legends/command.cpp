@@ -1,0 +1,166 @@
+// The legends command: arguments, the code file, the header line, the files.
+#include "host/legends/command.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include <glib.h>
+#include <sys/stat.h>
+
+#include "capture/codetables.h"
+#include "host/legends/draw.h"
+#include "host/legends/inserts.h"
+#include "host/legends/output.h"
+#include "host/legends/pages.h"
+#include "model/codefile.h"
+#include "model/config.h"
+#include "model/layout.h"
+
+namespace legends {
+
+namespace {
+
+constexpr double DEFAULT_SIZE_MM = 14;
+
+int fail(int status, const std::string &what) {
+    std::fprintf(stderr, "kbtool: %s\n", what.c_str());
+    return status;
+}
+
+int usage(const std::string &what) {
+    return fail(EXIT_USAGE, what + "\nusage: kbtool CONFIG legends FILE OUT [--size MM] [--paper a4|letter]" +
+                                "\nOUT ends in .pdf, .svg or .png; inserts of MM millimetres (default 14), A4 unless told.");
+}
+
+struct Request {
+    std::string file, out;
+    double size_mm = DEFAULT_SIZE_MM;
+    const Paper *paper = find_paper("a4");
+};
+
+// The arguments into R; "" or what is wrong with them.
+std::string parse(int argc, char **argv, Request &r) {
+    std::vector<std::string> names;
+    for (int i = 0; i < argc; i++) {
+        std::string word = argv[i];
+        if (word == "--size" || word == "--paper") {
+            if (i + 1 == argc) return word + " wants a value";
+            std::string value = argv[++i];
+            if (word == "--paper") {
+                r.paper = find_paper(value);
+                if (!r.paper) return "unknown paper \"" + value + "\"";
+                continue;
+            }
+            char *end = nullptr;
+            r.size_mm = std::strtod(value.c_str(), &end);
+            if (value.empty() || *end != 0 || !(r.size_mm == r.size_mm)) return "--size is not a number: " + value;
+        } else if (word.compare(0, 2, "--") == 0) {
+            return "unknown option " + word;
+        } else {
+            names.push_back(word);
+        }
+    }
+    if (names.size() != 2) return "wants FILE and OUT";
+    r.file = names[0];
+    r.out = names[1];
+    double largest = max_size_mm(*r.paper);
+    if (r.size_mm < MIN_SIZE_MM || r.size_mm > largest) {
+        char range[96];
+        std::snprintf(range, sizeof range, "--size must be from %g to %g mm on %s paper", MIN_SIZE_MM, largest,
+                      r.paper->name);
+        return range;
+    }
+    return "";
+}
+
+// The time the sheets are dated: now, or SOURCE_DATE_EPOCH; false when that is no
+// number of seconds.
+bool sheet_time(std::time_t &when) {
+    const char *epoch = std::getenv("SOURCE_DATE_EPOCH");
+    if (!epoch) {
+        when = std::time(nullptr);
+        return true;
+    }
+    char *end = nullptr;
+    errno = 0;
+    long long seconds = std::strtoll(epoch, &end, 10);
+    if (*epoch == 0 || *end != 0 || errno != 0 || seconds < 0) return false;
+    when = std::time_t(seconds);
+    return true;
+}
+
+std::string formatted(std::time_t when, const char *format) {
+    std::tm tm{};
+    gmtime_r(&when, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, format, &tm);
+    return text;
+}
+
+// A file name as it may stand in the header: valid UTF-8.
+std::string printable(const std::string &name) {
+    char *valid = g_utf8_make_valid(name.c_str(), -1);
+    std::string s = valid;
+    g_free(valid);
+    return s;
+}
+
+// A and B name the same existing file.
+bool same_file(const std::string &a, const std::string &b) {
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+} // namespace
+
+int command(int argc, char **argv) {
+    Request r;
+    std::string wrong = parse(argc, argv, r);
+    if (!wrong.empty()) return usage(wrong);
+    Format format;
+    if (!format_of(r.out, format)) return usage(r.out + ": the name must end in .pdf, .svg or .png");
+    std::time_t when;
+    if (!sheet_time(when)) return usage("SOURCE_DATE_EPOCH is not a number of seconds");
+    switch (READ_CODEFILE(r.file.c_str())) {
+    case 0: break;
+    case CODEFILE_WRONG_SIZE:
+        return fail(EXIT_USAGE, r.file + " is not a " + std::to_string(NKEYS) + " keys code file");
+    default: return fail(EXIT_USAGE, "cannot read " + r.file);
+    }
+
+    Fonts fonts;
+    if (!fonts.ok()) return fail(EXIT_FAILED, fonts.error());
+    const std::vector<Insert> inserts = layout_inserts();
+    const double size = r.size_mm * PT_PER_MM;
+    const std::vector<Page> pages = place_inserts(inserts.size(), LOCK_POSITIONS, *r.paper, size);
+    for (const std::string &f : page_files(r.out, format, pages.size()))
+        if (same_file(f, r.file)) return usage(f + " is the code file itself");
+
+    char build[160];
+    std::snprintf(build, sizeof build, "kbprog%s: %s", KBCFG->NAME + 1, KBCFG->TITLE);
+    char scale[64];
+    std::snprintf(scale, sizeof scale, "inserts of %g mm, print at actual size", r.size_mm);
+    const std::string date = formatted(when, "%Y-%m-%d");
+    auto draw = [&](cairo_t *cr, size_t p) {
+        std::string header = std::string(build) + "    " + printable(r.file) + "    " + date + "    page " +
+                             std::to_string(p + 1) + " of " + std::to_string(pages.size()) + "    " + scale;
+        draw_page(cr, fonts, pages[p], inserts, size, header);
+    };
+    Metadata meta{"Legend sheets of " + printable(r.file), "kbtool", formatted(when, "%Y-%m-%dT%H:%M:%SZ")};
+    std::string error;
+    if (!write_sheets(r.out, format, *r.paper, pages.size(), draw, meta, error))
+        return fail(EXIT_FAILED, "cannot write " + error);
+
+    std::string files;
+    for (const std::string &f : page_files(r.out, format, pages.size())) files += " " + f;
+    std::printf("%zu inserts on %zu page%s:%s\n", inserts.size(), pages.size(), pages.size() == 1 ? "" : "s",
+                files.c_str());
+    return EXIT_OK;
+}
+
+} // namespace legends

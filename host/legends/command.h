@@ -1,0 +1,20 @@
+// kbtool's legends command: the printable legend sheets of a code file.
+//
+//   kbtool CONFIG legends FILE OUT [--size MM] [--paper a4|letter]
+//
+// The program's state must be that of the build (INIT_PROGRAM) and the simulated PC's DOS
+// files on. The header's date is today's, or that of SOURCE_DATE_EPOCH (seconds
+// since 1970, UTC) when it is set, for sheets that come out the same every time.
+#pragma once
+
+namespace legends {
+
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_FAILED = 1; // OUT could not be written
+constexpr int EXIT_USAGE = 2;  // bad arguments, an unknown format, FILE not readable
+
+// ARGS are the words after "legends": FILE OUT and the options. Messages go to
+// stderr, the files written to stdout; the result is the exit status.
+int command(int argc, char **argv);
+
+} // namespace legends

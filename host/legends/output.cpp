@@ -1,0 +1,238 @@
+// PDF, SVG and PNG files of the sheets, each through a work file.
+#include "host/legends/output.h"
+
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <png.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace legends {
+
+namespace {
+
+std::string folder_of(const std::string &path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string base_of(const std::string &path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string reason() { return std::strerror(errno); }
+
+// A new empty file with a unique name beside TARGET; "" when none can be made.
+std::string new_work_file(const std::string &target) {
+    std::string name = folder_of(target) + "/." + base_of(target) + ".XXXXXX";
+    int fd = mkstemp(&name[0]);
+    if (fd < 0) return "";
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    close(fd);
+    return name;
+}
+
+// A file of the sheets and its work file.
+struct Target {
+    std::string file;
+    std::string work;
+};
+
+cairo_status_t write_to(void *closure, const unsigned char *data, unsigned int length) {
+    return std::fwrite(data, 1, length, static_cast<FILE *>(closure)) == length ? CAIRO_STATUS_SUCCESS
+                                                                                   : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// Opens, fills and closes one work file; WRITE returns false on failure. Everything
+// is on the disk before the file counts as written.
+bool fill(const std::string &work, const std::function<bool(FILE *)> &write, std::string &error) {
+    FILE *f = std::fopen(work.c_str(), "wb");
+    if (!f) {
+        error = reason();
+        return false;
+    }
+    bool ok = write(f);
+    if (!ok) error = "write error";
+    if (ok && (std::fflush(f) != 0 || fsync(fileno(f)) != 0)) {
+        error = reason();
+        ok = false;
+    }
+    if (std::fclose(f) != 0 && ok) {
+        error = reason();
+        ok = false;
+    }
+    return ok;
+}
+
+bool surface_done(cairo_surface_t *surface) {
+    cairo_surface_finish(surface);
+    bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
+bool write_pdf(FILE *f, const Paper &paper, size_t pages, const PageDrawer &draw, const Metadata &meta) {
+    cairo_surface_t *surface = cairo_pdf_surface_create_for_stream(write_to, f, paper.width, paper.height);
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, meta.title.c_str());
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, meta.creator.c_str());
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, meta.date.c_str());
+    cairo_t *cr = cairo_create(surface);
+    for (size_t p = 0; p < pages; p++) {
+        draw(cr, p);
+        cairo_show_page(cr);
+    }
+    bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    return surface_done(surface) && ok;
+}
+
+bool write_svg(FILE *f, const Paper &paper, size_t page, const PageDrawer &draw) {
+    cairo_surface_t *surface = cairo_svg_surface_create_for_stream(write_to, f, paper.width, paper.height);
+    cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
+    cairo_t *cr = cairo_create(surface);
+    draw(cr, page);
+    cairo_show_page(cr);
+    bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    return surface_done(surface) && ok;
+}
+
+// An 8-bit grey PNG that says its resolution, so that it prints at its real size.
+bool write_grey_png(FILE *f, const unsigned char *rgb24, int width, int height, int stride) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_byte> row(static_cast<size_t>(width));
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    const png_uint_32 per_metre = png_uint_32(std::lround(PNG_DPI / 0.0254));
+    png_set_pHYs(png, info, per_metre, per_metre, PNG_RESOLUTION_METER);
+    png_write_info(png, info);
+    for (int y = 0; y < height; y++) {
+        const uint32_t *px = reinterpret_cast<const uint32_t *>(rgb24 + size_t(y) * size_t(stride));
+        for (int x = 0; x < width; x++) row[size_t(x)] = png_byte((px[x] >> 8) & 0xFF); // grey: R = G = B
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+bool write_png_page(FILE *f, const Paper &paper, size_t page, const PageDrawer &draw) {
+    const double scale = PNG_DPI / 72;
+    const int width = int(std::lround(paper.width * scale)), height = int(std::lround(paper.height * scale));
+    cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t *cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_scale(cr, scale, scale);
+    draw(cr, page);
+    bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    ok = ok && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+         write_grey_png(f, cairo_image_surface_get_data(surface), width, height,
+                        cairo_image_surface_get_stride(surface));
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
+// Puts every work file in its target's place, once every target has been found
+// replaceable: each rename swaps a complete file for the old one. Only a fault of
+// the file system between the check and the renames can leave the pages before it
+// replaced; that is reported as a failure too.
+bool replace_all(std::vector<Target> &targets, std::string &error) {
+    bool ok = true;
+    for (const Target &t : targets) {
+        struct stat st;
+        if (::stat(t.file.c_str(), &st) != 0) continue;
+        if (!S_ISREG(st.st_mode)) error = t.file + " is not a file";
+        else if (access(t.file.c_str(), W_OK) != 0) error = t.file + ": " + reason();
+        else continue;
+        ok = false;
+        break;
+    }
+    for (Target &t : targets) {
+        if (ok && std::rename(t.work.c_str(), t.file.c_str()) != 0) {
+            error = t.file + ": " + reason();
+            ok = false;
+        }
+        if (!ok) std::remove(t.work.c_str());
+    }
+    return ok;
+}
+
+} // namespace
+
+bool format_of(const std::string &out, Format &format) {
+    static const struct {
+        const char *ext;
+        Format format;
+    } FORMATS[] = {{".pdf", Format::PDF}, {".svg", Format::SVG}, {".png", Format::PNG}};
+    std::string base = base_of(out);
+    for (const auto &f : FORMATS) {
+        size_t n = std::strlen(f.ext);
+        if (base.size() > n && strcasecmp(base.c_str() + base.size() - n, f.ext) == 0) {
+            format = f.format;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> page_files(const std::string &out, Format format, size_t pages) {
+    std::vector<std::string> files{out};
+    if (format == Format::PDF) return files;
+    size_t dot = out.rfind('.');
+    for (size_t p = 2; p <= pages; p++) files.push_back(out.substr(0, dot) + "-" + std::to_string(p) + out.substr(dot));
+    return files;
+}
+
+bool write_sheets(const std::string &out, Format format, const Paper &paper, size_t pages, const PageDrawer &draw,
+                  const Metadata &meta, std::string &error) {
+    std::vector<Target> targets;
+    for (const std::string &file : page_files(out, format, pages)) targets.push_back({file, ""});
+    bool ok = true;
+    for (size_t p = 0; ok && p < targets.size(); p++) {
+        Target &t = targets[p];
+        t.work = new_work_file(t.file);
+        if (t.work.empty()) {
+            error = t.file + ": " + reason();
+            ok = false;
+            break;
+        }
+        std::string why;
+        ok = fill(t.work, [&](FILE *f) {
+            switch (format) {
+            case Format::PDF: return write_pdf(f, paper, pages, draw, meta);
+            case Format::SVG: return write_svg(f, paper, p, draw);
+            case Format::PNG: return write_png_page(f, paper, p, draw);
+            }
+            return false;
+        }, why);
+        if (!ok) error = t.file + ": " + why;
+    }
+    if (!ok) {
+        for (Target &t : targets)
+            if (!t.work.empty()) std::remove(t.work.c_str());
+        return false;
+    }
+    return replace_all(targets, error);
+}
+
+} // namespace legends

@@ -1,0 +1,189 @@
+// kbtool, run as a program from the build tree in a scratch directory.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "app/main.h"
+#include "capture/codetables.h"
+#include "model/codefile.h"
+#include "model/layout.h"
+#include "tests/support/hostfiles.h"
+#include "tests/support/simfixture.h"
+#include "tools/listing.h"
+
+namespace {
+
+using kbtest::file_exists;
+using kbtest::read_file;
+using kbtest::SimConfigTest;
+
+class Kbtool : public SimConfigTest {};
+using kbtest::SimTest;
+
+namespace fs = std::filesystem;
+
+// Runs kbtool with ARGS; its exit status (124 when it had to be stopped), its error
+// output into *ERR.
+int kbtool(const std::string &args, std::string *err = nullptr) {
+    std::string cmd = std::string("timeout 20 '") + KBTOOL_PATH + "' " + args + " >kbtool.out 2>kbtool.err";
+    int status = kbtest::run_command(cmd);
+    if (err) *err = read_file("kbtool.err");
+    std::remove("kbtool.out");
+    std::remove("kbtool.err");
+    return status;
+}
+
+// The symbol of key-file record R (a key index, or N + key-lock index).
+std::string symbol_at(const std::string &file, int r) { return std::string(file.c_str() + 15 * r); }
+
+struct Legend {
+    const char *config;
+    int record; // key index, or N + key-lock index
+    const char *symbol;
+};
+
+// Symbols made from the legends, with the 120-key builds' right arrow in force.
+const Legend LEGENDS[] = {
+    {"k128c", 0, "Esc"},     {"k128c", 1, "F1"},      {"k128c", 12, "F12"}, {"k128c", 32, "`"},
+    {"k128c", 123, "Right"}, {"k128c", 128, "F1"},    {"k128c", 133, "F6"}, {"k120m", 0, "`"},
+    {"k120m", 59, "\x1A"},   {"k120c", 59, "\x1A"},   {"k120c", 120, "F1"}, {"k78m", 0, "`"},
+    {"k78c", 77, "F12"},     {"k78c", 78, "A"},       {"k78m", 83, "F"},
+};
+
+TEST_P(Kbtool, DefaultsAndListing) {
+    const std::string name = KBCFG->NAME;
+    ASSERT_EQ(kbtool(name + " defaults d.cod"), 0);
+    std::string file = read_file("d.cod");
+    ASSERT_EQ(file.size(), size_t(CODEFILE_SIZE(NKEYS)));
+    for (const Legend &l : LEGENDS)
+        if (name == l.config) {
+            EXPECT_EQ(symbol_at(file, l.record), l.symbol) << "record " << l.record;
+        }
+    for (int i = 0; i < NKEYS; i++) {
+        EXPECT_EQ(UINT8(file[15 * i + 13]), KBCFG->FKYCODE[i]);
+        EXPECT_EQ(UINT8(file[15 * i + 14]), KBCFG->KEYATRI[i]);
+        EXPECT_EQ(file[15 * NKEYS + 90 + 98 * i + 17], 0) << "slot " << i << " in use";
+    }
+
+    // The listing is the program's own: the same as DO_PRINT after READ_KEY here.
+    ASSERT_EQ(READ_KEY("d.cod"), 0);
+    ASSERT_EQ(DO_PRINT_TO("ref.txt"), 0);
+    std::string ref = read_file("ref.txt");
+    char first[32];
+    std::snprintf(first, sizeof first, "0 %2x %2x\r\n", KBCFG->FKYCODE[0], KBCFG->KEYATRI[0]);
+    EXPECT_EQ(ref.compare(0, std::strlen(first), first), 0) << ref.substr(0, 20);
+
+    ASSERT_EQ(kbtool(name + " list d.cod"), 0);
+    EXPECT_EQ(read_file(LISTING_FILE), ref);
+    ASSERT_EQ(kbtool(name + " list d.cod out.txt"), 0);
+    EXPECT_EQ(read_file("out.txt"), ref);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, Kbtool, ::testing::ValuesIn(kbtest::all_configs()), kbtest::ConfigName());
+
+struct Failure {
+    const char *args;
+    int status;
+};
+
+class KbtoolFails : public SimTest, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(KbtoolFails, WithStatusAndMessage) {
+    ASSERT_EQ(WRITE_KEY("good.cod"), 0);
+    std::string err;
+    EXPECT_EQ(kbtool(GetParam().args, &err), GetParam().status);
+    if (GetParam().status == 2) EXPECT_NE(err.find("usage: kbtool CONFIG"), std::string::npos) << err;
+    else EXPECT_NE(err.find("kbtool: cannot"), std::string::npos) << err;
+    EXPECT_FALSE(file_exists(LISTING_FILE));
+    EXPECT_FALSE(file_exists("x.cod"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KbtoolFails,
+                         ::testing::Values(Failure{"", 2}, Failure{"k128c", 2}, Failure{"k128c defaults", 2},
+                                           Failure{"k999 defaults x.cod", 2}, Failure{"K128C defaults x.cod", 2},
+                                           Failure{"k128c frobnicate x.cod", 2}, Failure{"k128c defaults x.cod y", 2},
+                                           Failure{"k128c list good.cod aaa z", 2}, Failure{"k128c list", 2},
+                                           Failure{"k128c list missing.cod", 1},
+                                           Failure{"k128c list good.cod nodir/aaa", 1},
+                                           Failure{"k78c defaults nodir/x.cod", 1}));
+
+// Files kbtool must refuse, and what it says: every file beside them is as it was
+// afterwards (contents, kind, mode) and nothing new is left. (Files that are no code
+// file of the 128-key build on every road: tests/app/codefile_roads_test.cpp.)
+struct Refusal {
+    const char *args;
+    const char *message;
+};
+void PrintTo(const Refusal &r, std::ostream *os) { *os << r.args; }
+
+class KbtoolRefuses : public SimTest, public ::testing::WithParamInterface<Refusal> {};
+
+// What the directory holds: per name its kind, mode and contents.
+std::map<std::string, std::string> directory_state() {
+    std::map<std::string, std::string> state;
+    for (auto &e : fs::directory_iterator(".")) {
+        std::string name = e.path().filename().string();
+        struct stat st;
+        lstat(name.c_str(), &st);
+        std::string kind = kbtest::kind_of(name);
+        state[name] = kind + " " + std::to_string(st.st_mode & 07777) + " " + (kind == "file" ? read_file(name) : "");
+    }
+    return state;
+}
+
+TEST_P(KbtoolRefuses, WithStatus1AndChangesNothing) {
+    ASSERT_EQ(WRITE_KEY("good.cod"), 0);
+    const std::string good = read_file("good.cod");
+    kbtest::write_file("ro.cod", good);
+    chmod("ro.cod", 0444);
+    kbtest::write_file("old.lst", "old listing");
+    kbtest::write_file("ro.lst", "old listing");
+    chmod("ro.lst", 0444);
+    ASSERT_EQ(mkfifo("fifo", 0644), 0);
+    fs::create_directory("dir");
+    INIT_PROGRAM(&CONFIG_K78C);
+    ASSERT_EQ(WRITE_KEY("k78.cod"), 0);
+    const auto before = directory_state();
+    std::string err;
+    EXPECT_EQ(kbtool(GetParam().args, &err), 1) << err; // as whoever runs the tests, root in CI
+    EXPECT_EQ(err, std::string("kbtool: ") + GetParam().message + "\n");
+    EXPECT_EQ(directory_state(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KbtoolRefuses,
+    ::testing::Values(Refusal{"k78c list good.cod", "good.cod is not a 78 keys code file (8904 bytes)"},
+                      Refusal{"k120m list k78.cod", "k78.cod is not a 120 keys code file (13650 bytes)"},
+                      Refusal{"k128c list good.cod good.cod", "the listing would replace the code file good.cod"},
+                      Refusal{"k128c list good.cod ./good.cod", "the listing would replace the code file good.cod"},
+                      Refusal{"k128c list ro.cod ro.cod", "the listing would replace the code file ro.cod"},
+                      Refusal{"k128c list good.cod ro.lst", "cannot write ro.lst"},
+                      Refusal{"k128c list good.cod fifo", "cannot write fifo"},
+                      Refusal{"k128c list good.cod dir", "cannot write dir"},
+                      Refusal{"k128c defaults ro.cod", "cannot write ro.cod"},
+                      Refusal{"k128c defaults fifo", "cannot write fifo"}));
+
+// On a disk that fills up, a failed listing leaves the old one (a tmpfs: as root).
+TEST_F(SimTest, KbtoolOnAFullDiskKeepsTheOldFiles) {
+    kbtest::SmallDisk disk("disk", 64 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    ASSERT_EQ(WRITE_KEY("disk/in.cod"), 0);
+    kbtest::write_file("disk/old.lst", "old listing");
+    const std::string code = read_file("disk/in.cod");
+    ASSERT_GT(disk.fill("filler"), 0u);
+    std::string err;
+    EXPECT_EQ(kbtool("k128c list disk/in.cod disk/old.lst", &err), 1);
+    EXPECT_EQ(err, "kbtool: cannot write disk/old.lst\n");
+    EXPECT_EQ(read_file("disk/old.lst"), "old listing");
+    EXPECT_EQ(kbtool("k128c defaults disk/in.cod", &err), 1);
+    EXPECT_EQ(read_file("disk/in.cod"), code);
+    size_t files = 0;
+    for (auto &e : fs::directory_iterator("disk")) files += !e.path().filename().empty();
+    EXPECT_EQ(files, 3u) << "a work file was left behind";
+}
+
+} // namespace

@@ -1,0 +1,213 @@
+#!/usr/bin/env bash
+# host/real-keyboard/real-keyboard against a fake sysfs tree: a keyboard port serio0
+# (atkbd bound, its drvctl read by a fake kernel that binds and unbinds as the real
+# one does, and makes the misc device that names the node), an AUX port serio1,
+# a fake modprobe that makes the serio_raw driver appear. Checked: the bind, the node
+# found, the program's KBPROG_KEYBOARD, the port given back on a normal end, a crash,
+# TERM, INT and HUP, and each refusal; then one whole programming run through it, the
+# node being the pty of the stand-in keyboard.
+#   real_keyboard_test.sh SOURCE_DIR BUILD_DIR
+set -uo pipefail
+src=$1
+build=$2
+wrapper=$src/host/real-keyboard/real-keyboard
+work=$(mktemp -d)
+kernel_pid=
+trap '[ -n "$kernel_pid" ] && kill $kernel_pid 2>/dev/null; rm -rf "$work"' EXIT
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+# ---- the fake machine ------------------------------------------------------------------
+# tree ROOT [NODE_NAME]: a fresh tree; the kernel names serio_raw's node NODE_NAME
+# (default serio_raw0; psaux when that minor is free).
+tree() {
+  root=$1
+  node_name=${2:-serio_raw0}
+  [ -n "$kernel_pid" ] && kill $kernel_pid 2>/dev/null
+  kernel_pid=
+  rm -rf "$root"
+  local d=$root/sys/bus/serio
+  mkdir -p "$d/devices/serio0/id" "$d/devices/serio1/id" "$d/drivers/atkbd" "$d/drivers/psmouse" "$root/dev" "$root/bin"
+  echo "i8042 KBD port" >"$d/devices/serio0/description"
+  echo 06 >"$d/devices/serio0/id/type"
+  echo "i8042 AUX port" >"$d/devices/serio1/description"
+  echo 01 >"$d/devices/serio1/id/type"
+  ln -s ../../drivers/atkbd "$d/devices/serio0/driver"
+  ln -s ../../drivers/psmouse "$d/devices/serio1/driver"
+  : >"$d/devices/serio0/drvctl"
+  ln -s /dev/null "$root/dev/$node_name" # a character device; the fake programs do not open it
+  cat >"$root/bin/modprobe" <<EOS
+#!/bin/sh
+echo "modprobe \$*" >>"$root/modprobe.log"
+[ -e "$root/modprobe-fails" ] && exit 1
+mkdir -p "$d/drivers/\$1"
+EOS
+  chmod +x "$root/bin/modprobe"
+  : >"$root/drvctl.log"
+  kernel "$root" "$node_name" >/dev/null 2>&1 &
+  kernel_pid=$!
+}
+
+# The kernel's side of drvctl (a plain file here, looked at every 10 ms): each write
+# binds that driver (serio_raw only when it is loaded, and not at all when
+# ROOT/bind-refused exists).
+kernel() {
+  local root=$1 name=$2 p=$1/sys/bus/serio/devices/serio0 v
+  while :; do
+    v=$(cat "$p/drvctl" 2>/dev/null)
+    if [ -n "$v" ]; then
+      : >"$p/drvctl"
+      echo "$v" >>"$root/drvctl.log"
+      case $v in
+        serio_raw)
+          if [ -d "$root/sys/bus/serio/drivers/serio_raw" ] && [ ! -e "$root/bind-refused" ]; then
+            ln -sfn ../../drivers/serio_raw "$p/driver"
+            mkdir -p "$p/misc/$name"
+          fi
+          ;;
+        atkbd)
+          rm -rf "$p/misc"
+          ln -sfn ../../drivers/atkbd "$p/driver"
+          ;;
+      esac
+    fi
+    sleep 0.01
+  done
+}
+
+driver() { basename "$(readlink "$root/sys/bus/serio/devices/serio0/driver")"; }
+
+# A program that notes what it found and then does as told: exit N, crash, or sleep.
+cat >"$work/prog" <<'EOS'
+#!/bin/bash
+echo $$ >"$ROOT/prog.pid"
+echo "KBPROG_KEYBOARD=$KBPROG_KEYBOARD driver=$(basename "$(readlink "$ROOT/sys/bus/serio/devices/serio0/driver")")" >"$ROOT/prog.log"
+case $1 in
+  exit) exit "$2" ;;
+  crash) kill -SEGV $$ ;;
+  sleep) exec sleep 60 ;;
+esac
+EOS
+chmod +x "$work/prog"
+
+# wrap ARGS...: the wrapper on the fake tree; its status in $rc, its messages in $err.
+wrap() {
+  err=$(ROOT=$root REAL_KEYBOARD_SYSFS=$root/sys REAL_KEYBOARD_DEV=$root/dev REAL_KEYBOARD_MODPROBE=$root/bin/modprobe \
+    "$wrapper" "$@" 2>&1 >/dev/null)
+  rc=$?
+}
+# given_back CASE: the port is atkbd's again and drvctl got serio_raw, then atkbd.
+given_back() {
+  local n
+  for ((n = 0; n < 100; n++)); do # the fake kernel looks at drvctl every 10 ms
+    [ "$(tr '\n' ' ' <"$root/drvctl.log")" = "serio_raw atkbd " ] && break
+    sleep 0.01
+  done
+  [ "$(driver)" = atkbd ] || fail "$1: the port's driver is $(driver) afterwards"
+  [ "$(tr '\n' ' ' <"$root/drvctl.log")" = "serio_raw atkbd " ] ||
+    fail "$1: drvctl got [$(tr '\n' ' ' <"$root/drvctl.log")]"
+}
+
+# ---- normal end: bind, node, the program's variable, the status passed on ----------------
+tree "$work/m"
+wrap "$work/prog" exit 3
+[ $rc -eq 3 ] || fail "normal end: status $rc, not the program's 3 ($err)"
+[ "$(cat "$root/prog.log")" = "KBPROG_KEYBOARD=$root/dev/serio_raw0 driver=serio_raw" ] ||
+  fail "normal end: the program found [$(cat "$root/prog.log")]"
+[ "$(cat "$root/modprobe.log")" = "modprobe serio_raw" ] || fail "serio_raw not loaded: [$(cat "$root/modprobe.log" 2>&1)]"
+given_back "normal end"
+grep -q "serio0 given back to atkbd" <<<"$err" || fail "normal end: nothing said of the port given back ($err)"
+
+# serio_raw loaded already and the node named psaux: no modprobe, the node found by name.
+tree "$work/m" psaux
+mkdir -p "$root/sys/bus/serio/drivers/serio_raw"
+wrap "$work/prog" exit 0
+[ $rc -eq 0 ] || fail "psaux: status $rc ($err)"
+grep -q "^KBPROG_KEYBOARD=$root/dev/psaux " "$root/prog.log" || fail "psaux: the program found [$(cat "$root/prog.log")]"
+[ ! -e "$root/modprobe.log" ] || fail "psaux: modprobe ran with serio_raw loaded"
+given_back "psaux"
+
+# ---- a crash, TERM, INT, HUP ---------------------------------------------------------------------
+tree "$work/m"
+wrap "$work/prog" crash
+[ $rc -eq 139 ] || fail "crash: status $rc, not 128 + SIGSEGV ($err)"
+grep -q "ended by signal 11" <<<"$err" || fail "crash: not said ($err)"
+given_back "crash"
+
+for sig in TERM INT HUP; do
+  tree "$work/m"
+  # as from a terminal: INT is not ignored, as it is for a background job of a script
+  ROOT=$root REAL_KEYBOARD_SYSFS=$root/sys REAL_KEYBOARD_DEV=$root/dev REAL_KEYBOARD_MODPROBE=$root/bin/modprobe \
+    env --default-signal=INT "$wrapper" "$work/prog" sleep >/dev/null 2>"$work/err" &
+  pid=$!
+  for ((n = 0; n < 200; n++)); do [ -s "$root/prog.log" ] && break; sleep 0.05; done
+  [ -s "$root/prog.log" ] || fail "$sig: the program did not start"
+  kill -s $sig $pid
+  wait $pid
+  rc=$?
+  [ $rc -eq 143 ] || fail "$sig: status $rc, not the program's 128 + SIGTERM ($(cat "$work/err"))"
+  given_back "$sig"
+  prog=$(cat "$root/prog.pid")
+  if kill -0 "$prog" 2>/dev/null; then
+    fail "$sig: the program still runs"
+    kill "$prog"
+  fi
+done
+
+# ---- refusals: each says why, exits 1 and never runs the program ----------------------------------
+refused() { # CASE WORDS: status 1, WORDS in the message, the program not run, the port not touched
+  [ $rc -eq 1 ] || fail "$1: status $rc ($err)"
+  grep -q -- "$2" <<<"$err" || fail "$1: [$err] does not say '$2'"
+  [ ! -e "$root/prog.log" ] || fail "$1: the program ran"
+  [ "$(driver)" = atkbd ] || fail "$1: the port's driver is $(driver)"
+}
+tree "$work/m"
+cp "$wrapper" "$work/real-keyboard"
+chmod 755 "$work" "$work/real-keyboard" "$work/prog"
+if [ "$(id -u)" -eq 0 ]; then
+  err=$(REAL_KEYBOARD_SYSFS=$root/sys setpriv --reuid=65534 --regid=65534 --clear-groups "$work/real-keyboard" "$work/prog" exit 0 2>&1)
+else
+  err=$(REAL_KEYBOARD_SYSFS=$root/sys "$work/real-keyboard" "$work/prog" exit 0 2>&1)
+fi
+rc=$?
+refused "not root" "must be run as root"
+[ ! -s "$root/drvctl.log" ] || fail "not root: drvctl written"
+
+wrap --port serio7 "$work/prog" exit 0
+refused "no such port" "no port serio7"
+grep -q "ports: serio0 serio1" <<<"$err" || fail "no such port: the ports not named ($err)"
+wrap --port ../serio0 "$work/prog" exit 0
+refused "a path for a port" "not a port name"
+wrap --port serio1 "$work/prog" exit 0
+refused "AUX port" "serio1 is not a keyboard port (i8042 AUX port"
+echo 01 >"$root/sys/bus/serio/devices/serio0/id/type"
+wrap "$work/prog" exit 0
+refused "untranslated port" "does not translate to scan code set 1"
+echo 06 >"$root/sys/bus/serio/devices/serio0/id/type"
+touch "$root/modprobe-fails"
+wrap "$work/prog" exit 0
+refused "modprobe fails" "cannot load the serio_raw driver"
+rm "$root/modprobe-fails"
+[ ! -s "$root/drvctl.log" ] || fail "refusals: drvctl written before a bind was tried"
+touch "$root/bind-refused"
+wrap "$work/prog" exit 0
+refused "bind refused" "cannot bind serio_raw to serio0 (its driver is atkbd)"
+given_back "bind refused"
+
+# ---- a whole run: the node is the stand-in keyboard's pty ------------------------------------
+tree "$work/m"
+mkdir -p "$work/run" && cd "$work/run" || exit 1
+"$build/kbtool" k78c defaults k78.cod >/dev/null
+KBPROG_SIM_MEMORY=expected.txt "$build/kbprog78c" -PROGRAM=k78.cod >expected.out
+KBPROG_SIM_MEMORY=memory.txt ROOT=$root REAL_KEYBOARD_SYSFS=$root/sys REAL_KEYBOARD_DEV=$root/dev \
+  REAL_KEYBOARD_MODPROBE=$root/bin/modprobe "$build/standin" -- \
+  bash -c 'ln -sfn "$KBPROG_KEYBOARD" "$ROOT/dev/serio_raw0" && exec "$0" "$@"' \
+  "$wrapper" "$build/kbprog78c" -PROGRAM=k78.cod >run.out 2>run.err
+rc=$?
+[ $rc -eq 0 ] || fail "run through the wrapper: status $rc ($(cat run.err))"
+cmp -s run.out expected.out || fail "run through the wrapper: its lines differ from the simulated keyboard's"
+[ -s memory.txt ] && cmp -s memory.txt expected.txt || fail "run through the wrapper: the keyboard holds other than in-process"
+given_back "run through the wrapper"
+
+[ $failed -eq 0 ] && echo "real-keyboard: bind, node, give-back on every path, refusals, a whole run"
+exit $failed

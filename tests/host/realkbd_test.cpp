@@ -1,0 +1,356 @@
+// The real keyboard on the controller's line (KBPROG_KEYBOARD), without the hardware:
+// in-process against the other end of a pty (bytes both ways, raw mode, the clock,
+// the PC keyboard beside it), and the built programs against the stand-in keyboard
+// (host/standin), whose runs must end exactly as the same runs against the simulated
+// keyboard: exit status, lines, the keyboard's memory and the bytes on the wire.
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "capture/codetables.h"
+#include "model/codefile.h"
+#include "model/layout.h"
+#include "platform/sim/bios.h"
+#include "platform/sim/kbc_regs.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/pckeyboard.h"
+#include "platform/sim/realkbd.h"
+#include "platform/sim/snapshot.h"
+#include "platform/sim/testapi.h"
+#include "tests/support/simfixture.h"
+
+namespace fs = std::filesystem;
+using namespace kbtest;
+
+namespace {
+
+const std::string BIN = KB_BINARY_DIR;
+
+// ---- in-process: the line against the other end of a pty --------------------------------
+
+class Line : public SimTest {
+protected:
+    int master = -1;
+    void SetUp() override {
+        SimTest::SetUp();
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        setenv("KBPROG_KEYBOARD", ptsname(master), 1);
+        sim::reset_with_env({});
+        ASSERT_TRUE(sim::realkbd_attached());
+    }
+    void TearDown() override {
+        sim::power_off();
+        unsetenv("KBPROG_KEYBOARD");
+        sim::reset_with_env({});
+        if (master >= 0) close(master);
+        SimTest::TearDown();
+    }
+    // What the keyboard got, waiting up to a second for COUNT bytes.
+    std::string keyboard_got(size_t count) {
+        std::string got;
+        for (int n = 0; n < 100 && got.size() < count; n++) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 10) <= 0) continue;
+            char b[16];
+            ssize_t r = read(master, b, sizeof b);
+            if (r > 0) got.append(b, size_t(r));
+        }
+        return got;
+    }
+    void keyboard_sends(const std::string &bytes) { ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    static void run_ms(uint64_t ms) {
+        sim::set_interrupt_flag(true);
+        sim::spend(ms * sim::MS);
+    }
+};
+
+TEST_F(Line, BytesForTheKeyboardGoToTheDeviceAndItsBytesComeAsTheyAre) {
+    // Bytes that came before power-on are not the machine's.
+    keyboard_sends("\x1E");
+    sim::reset_with_env({});
+    // The program's bytes, as the controller passes them on; control characters too.
+    for (uint8_t b : {0xED, 0x03, 0x0D, 0x0A, 0x11, 0x13, 0xF4}) {
+        sim::port_out(sim::kbc::PORT_DATA, b);
+        sim::spend(10 * sim::US);
+    }
+    EXPECT_EQ(keyboard_got(7), "\xED\x03\x0D\x0A\x11\x13\xF4");
+    // Set 1 from the device reaches the BIOS untranslated: 'a' (set 2 would make it '2').
+    keyboard_sends("\x1E\x9E");
+    run_ms(30);
+    EXPECT_EQ(sim::keyboard_buffer(), std::vector<uint16_t>{0x1E61});
+}
+
+TEST_F(Line, ThePcKeyboardBesideItIsStillTranslated) {
+    sim::pckeyboard_press(sim::pckey_find("A"));
+    run_ms(30);
+    keyboard_sends("\x30\xB0"); // b, from the real keyboard
+    run_ms(30);
+    EXPECT_EQ(sim::keyboard_buffer(), (std::vector<uint16_t>{0x1E61, 0x3062}));
+    EXPECT_EQ(keyboard_got(1), "") << "the PC keyboard's keys never go to the device";
+}
+
+TEST_F(Line, ATerminalIsRawWhileAttachedAndGivenBackAtPowerOff) {
+    termios t;
+    ASSERT_EQ(tcgetattr(master, &t), 0);
+    EXPECT_FALSE(t.c_lflag & (ICANON | ECHO | ISIG));
+    EXPECT_FALSE(t.c_iflag & (ICRNL | IXON));
+    EXPECT_FALSE(t.c_oflag & OPOST);
+    sim::power_off();
+    ASSERT_EQ(tcgetattr(master, &t), 0);
+    EXPECT_TRUE(t.c_lflag & ICANON) << "the terminal's own mode back";
+    EXPECT_TRUE(t.c_lflag & ECHO);
+}
+
+TEST_F(Line, MachineTimeRunsLevelWithTheWallClock) {
+    auto start = std::chrono::steady_clock::now();
+    uint64_t machine = sim::now();
+    run_ms(300);
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(sim::now() - machine, 300 * sim::MS);
+    EXPECT_GE(wall, 0.29) << "machine time ran ahead of the wall clock";
+    // The byte that comes in the middle of a pause is there at once, not at its end.
+    keyboard_sends("\x1E");
+    start = std::chrono::steady_clock::now();
+    sim::set_interrupt_flag(false);
+    EXPECT_TRUE(sim::wait_until([] { return (sim::port_in(sim::kbc::PORT_STATUS) & sim::kbc::STAT_OBF) != 0; },
+                                2000 * sim::MS));
+    wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(wall, 1.0);
+}
+
+TEST_F(Line, ADeviceThatGoesAwayLeavesASilentLine) {
+    close(master);
+    master = -1;
+    run_ms(5);
+    EXPECT_TRUE(sim::realkbd_gone());
+    sim::port_out(sim::kbc::PORT_DATA, 0xF4); // nowhere to go, and no answer
+    run_ms(20);
+    EXPECT_EQ(sim::port_in(sim::kbc::PORT_STATUS) & sim::kbc::STAT_OBF, 0);
+}
+
+// ---- the built programs ------------------------------------------------------------------
+
+struct Outcome {
+    int status = -1;
+    std::string out, err, log, memory;
+};
+
+// Runs PROGRAM ARGS in the scratch directory with ENV: against the simulated keyboard,
+// or (STANDIN, with its OPTIONS) against the stand-in over a pty. Files get PREFIX.
+Outcome run(const std::string &prefix, bool standin, const std::string &env, const std::string &program,
+        const std::string &args, const std::string &options = "") {
+    std::string keyboard = "KBPROG_SIM_LOG=" + prefix + "wire.log KBPROG_SIM_MEMORY=" + prefix + "memory.txt ";
+    std::string cmd = "env " + keyboard + env + " " + (standin ? BIN + "/standin " + options + " -- " : "") + BIN +
+                      "/" + program + " " + args + " > " + prefix + "out.txt 2> " + prefix + "err.txt < /dev/null";
+    Outcome r;
+    r.status = run_command(cmd);
+    r.out = read_file(prefix + "out.txt");
+    r.err = read_file(prefix + "err.txt");
+    r.log = read_file(prefix + "wire.log");
+    r.memory = read_file(prefix + "memory.txt");
+    return r;
+}
+
+// The lines of a keyboard log going one way ("<- " to the keyboard, "-> " from it).
+std::string wire_direction(const std::string &log, const std::string &way) {
+    std::string out;
+    for (size_t at = 0; at < log.size();) {
+        size_t end = log.find('\n', at);
+        if (end == std::string::npos) end = log.size();
+        if (log.compare(at, way.size(), way) == 0) out += log.substr(at, end - at + 1);
+        at = end + 1;
+    }
+    return out;
+}
+
+// A 78-key layout with key strings, null keys, key-lock positions of its own.
+void write_rich_layout(const std::string &file) {
+    fresh_machine(&CONFIG_K78C);
+    ASSERT_EQ(READ_CODEFILE("missing.cod"), -1);
+    for (int k : {4, 30}) {
+        FKYCODE[k] = 0;
+        KEYATRI[k] = UINT8(k + 1);
+        memset(KEYSTR[k], 0, KEYSTR_CODES);
+        const UINT8 codes[] = {0x12, 0x1C, 0x99, 0x9D, 0x85};
+        memcpy(KEYSTR[k], codes, sizeof codes);
+        KEYSTR[k][KEYSTR_INUSE] = 1;
+    }
+    for (int k : {7, 77}) {
+        FKYCODE[k] = 0;
+        KEYATRI[k] = NULLKEY_ATRI;
+    }
+    LKYCODE[2] = 0x1C;
+    LKEYATRI[2] = 0x01;
+    LKYCODE[5] = 0x7C;
+    LKEYATRI[5] = 0x22;
+    ASSERT_EQ(WRITE_KEY(file.c_str()), 0);
+}
+
+// KBPROG_SIM_ANSWERS that refuse key number 3 for good (at its matrix code byte, in
+// all five sends: options are bytes 1..3, keys 1 and 2 bytes 4..15).
+std::string key_3_refused() {
+    std::string answers;
+    for (int send = 0, n = 17; send < 5; send++, n += 6)
+        for (int a = 0; a < 3; a++) answers += std::to_string(n + a) + ":FE,";
+    return answers;
+}
+
+// Bytes FIRST and later unanswered, as the stand-in leaves them when it hangs up there.
+std::string unanswered_from(int first) {
+    std::string answers;
+    for (int n = first; n < first + 200; n++) answers += std::to_string(n) + ":-,";
+    return answers;
+}
+
+struct Case {
+    const char *name;
+    std::string env;     // the keyboard's variables
+    std::string args;    // the program's
+    int status;
+    std::string line;    // the last line of the run's text
+    std::string standin; // the stand-in's options
+    std::string sim_env; // the simulated keyboard's variables for the same run, when not ENV
+};
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+
+class OverThePty : public SimTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(OverThePty, EndsAsAgainstTheSimulatedKeyboard) {
+    const Case &c = GetParam();
+    ASSERT_EQ(run_command(BIN + "/kbtool k78c defaults k78.cod > /dev/null"), 0);
+    write_rich_layout("rich.cod");
+    std::string before = read_file(c.args.substr(c.args.find('=') + 1));
+    Outcome sim = run("sim-", false, c.sim_env.empty() ? c.env : c.sim_env, "kbprog78c", c.args);
+    Outcome pty = run("pty-", true, c.env, "kbprog78c", c.args, c.standin);
+    EXPECT_EQ(sim.status, c.status) << sim.out << sim.err;
+    std::string last = sim.out.substr(sim.out.rfind('\n', sim.out.size() - 2) + 1);
+    EXPECT_EQ(last, c.line + "\n") << "the run against the simulated keyboard";
+
+    EXPECT_EQ(pty.status, sim.status) << pty.err;
+    EXPECT_EQ(pty.out, sim.out);
+    EXPECT_EQ(pty.memory, sim.memory);
+    if (c.status == 0) {
+        EXPECT_NE(sim.memory, "");
+    }
+    if (c.standin.empty()) {
+        // The same bytes each way (a stray answer may fall before or after the next byte).
+        EXPECT_EQ(wire_direction(pty.log, "<- "), wire_direction(sim.log, "<- "));
+        EXPECT_EQ(wire_direction(pty.log, "-> "), wire_direction(sim.log, "-> "));
+        EXPECT_EQ(pty.err, sim.err);
+    } else {
+        EXPECT_NE(pty.err.find("the keyboard went away"), std::string::npos) << pty.err;
+    }
+    EXPECT_EQ(read_file(c.args.substr(c.args.find('=') + 1)), before) << "the code file untouched";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batch, OverThePty,
+    ::testing::Values(Case{"default_layout", "", "-PROGRAM=k78.cod", 0, "Program OK      ", "", ""},
+                      Case{"strings_nulls_locks_options", "", "-repeat -noclick -delay=244 -PROGRAM=rich.cod", 0,
+                           "Program OK      ", "", ""},
+                      // a burst: key 1's code byte and close refused three times each, then the reset
+                      Case{"burst_in_key_1", "KBPROG_SIM_ANSWERS=7:FE,8:FE,9:FE,10:FE,11:FE,12:FE,13:FE",
+                           "-PROGRAM=k78.cod", 0, "Program OK      ", "", ""},
+                      Case{"stray_second_ack", "KBPROG_SIM_ANSWERS=5:FA+FA", "-PROGRAM=k78.cod", 0, "Program OK      ", "", ""},
+                      Case{"key_3_refused_for_good", "KBPROG_SIM_ANSWERS=" + key_3_refused(), "-PROGRAM=k78.cod", 2,
+                           "Error code -2", "", ""},
+                      Case{"silent", "KBPROG_SIM_KEYBOARD=silent", "-PROGRAM=rich.cod", 2, "Error code -1", "", ""},
+                      // gone in key-lock position 1, at its code byte
+                      Case{"device_gone", "", "-PROGRAM=k78.cod", 2, "Error code -3", "--hang-up-after 480",
+                           "KBPROG_SIM_ANSWERS=" + unanswered_from(480)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+class BuiltProgram : public SimTest {};
+
+// A PATH that is no keyboard: a message and exit status 1 before anything is sent, and
+// nothing written anywhere.
+TEST_F(BuiltProgram, AKeyboardPathThatIsNoKeyboardEndsTheRunAtOnce) {
+    ASSERT_EQ(run_command(BIN + "/kbtool k78c defaults k78.cod > /dev/null"), 0);
+    std::string code = read_file("k78.cod");
+    fs::create_directory("folder");
+    write_file("plain.txt", "a file\n");
+    struct {
+        std::string path, says;
+    } cases[] = {{"missing", "No such file or directory"},
+                 {"folder", "Is a directory"},
+                 {"plain.txt", "not a character device (the keyboard's device, such as /dev/serio_raw0)"}};
+    for (const auto &c : cases) {
+        for (const std::string args : {"-PROGRAM=k78.cod", ""}) {
+            SCOPED_TRACE(c.path + " " + args);
+            int status = run_command("env KBPROG_KEYBOARD=" + c.path + " " + BIN + "/kbprog78c " + args +
+                                     " > out.txt 2> err.txt < /dev/null");
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(read_file("err.txt"), "KBPROG_KEYBOARD: " + c.path + ": " + c.says + "\n");
+            EXPECT_EQ(read_file("out.txt"), "") << "the program did not start";
+        }
+    }
+    EXPECT_EQ(read_file("plain.txt"), "a file\n");
+    EXPECT_EQ(read_file("k78.cod"), code);
+}
+
+// ---- an editor session: programming, a capture and the key-lock test over the pty ----------
+
+bool same_screen(const std::string &a, const std::string &b) {
+    sim::Screen x, y;
+    return sim::read_png(a, x) && sim::read_png(b, y) && x.width == y.width && x.height == y.height && x.rgb == y.rgb;
+}
+
+// The session's input script; KEY and LOCKS are the matrix key and the six lock turns
+// (the simulated keyboard's, in the script) or the waits during which the stand-in
+// does them.
+std::string session(const std::string &key, const std::string &locks) {
+    return "wait 300\npress Space\n"
+           "press LAlt+P\n"                      // program the keyboard
+           "press LAlt+U\npress Enter\nsnap press\n" + // Function redefine of key number 1
+           key + "snap defined\npress Esc\n"
+           "press LAlt+Y\nsnap locktest\n" +     // the key-lock test
+           locks + "snap finish\npress Space\n"
+           "press LAlt+S\npress LAlt+X\n";
+}
+
+TEST_F(BuiltProgram, AnEditorSessionProgramsCapturesAndTestsTheKeyboardOnThePty) {
+    USE_CONFIG(&CONFIG_K78C);
+    char key10[8];
+    snprintf(key10, sizeof key10, "%02X", KBCFG->MATRIXTBL[9] & 0x7F);
+    std::string locks;
+    for (int p = 1; p <= 6; p++) locks += "lock " + std::to_string(p) + "\n";
+
+    fs::create_directories("sim/snaps");
+    write_file("sim/session.script", session("matrix 10\n", locks));
+    int status = run_command("cd sim && env KBPROG_SIM_SCRIPT=session.script KBPROG_SIM_SNAPDIR=snaps " + BIN +
+                             "/kbprog78c > out.txt 2> err.txt < /dev/null");
+    ASSERT_EQ(status, 0) << read_file("sim/err.txt");
+
+    // Over the pty the stand-in presses matrix key 10 once the capture asks for it,
+    // and turns the lock once the test runs, 150 ms a turn; the script waits meanwhile.
+    fs::create_directories("pty/snaps");
+    write_file("pty/session.script", session("wait 1500\n", "wait 2000\n"));
+    std::string keys = "seen snaps/press.png\nmatrix " + std::string(key10) + "\nseen snaps/locktest.png\n";
+    for (int p = 1; p <= 6; p++) keys += std::string(p > 1 ? "wait 150\n" : "") + "lock " + std::to_string(p) + "\n";
+    write_file("pty/keys.txt", keys);
+    status = run_command("cd pty && env KBPROG_SIM_SCRIPT=session.script KBPROG_SIM_SNAPDIR=snaps KBPROG_SIM_MEMORY=memory.txt " +
+                         BIN + "/standin --keys keys.txt -- " + BIN + "/kbprog78c > out.txt 2> err.txt < /dev/null");
+    ASSERT_EQ(status, 0) << read_file("pty/err.txt");
+
+    std::string saved = read_file("pty/k78.cod");
+    EXPECT_EQ(saved, read_file("sim/k78.cod")) << "the capture stored what the simulated keyboard's stores";
+    ASSERT_EQ(run_command(BIN + "/kbtool k78c defaults default.cod > /dev/null"), 0);
+    EXPECT_NE(saved, read_file("default.cod")) << "key number 1 took key number 10's definition";
+    for (const char *snap : {"press", "defined", "locktest", "finish"})
+        EXPECT_TRUE(same_screen(std::string("sim/snaps/") + snap + ".png", std::string("pty/snaps/") + snap + ".png"))
+            << snap;
+    EXPECT_FALSE(same_screen("pty/snaps/locktest.png", "pty/snaps/finish.png")) << "the six positions marked";
+    EXPECT_NE(read_file("pty/memory.txt").find("lock 6 "), std::string::npos) << "programmed with ALT-P";
+}
+
+} // namespace

@@ -1,0 +1,206 @@
+// Each part of a programming run refused by the keyboard: its status line, the final
+// line and the batch road's exit status. A part refused at one send is sent again
+// after a reset the keyboard confirmed and goes through; one refused at all five sends
+// fails for good, and the run goes on and reports it at the end.
+#include <functional>
+#include <string>
+
+#include "app/main.h"
+#include "model/codefile.h"
+#include "model/layout.h"
+#include "platform/sim/progkbd.h"
+#include "tests/link/wire.h"
+
+using namespace kbtest;
+
+namespace {
+
+// The default 128-key layout with key number 5 a key string.
+void layout_with_a_key_string() {
+    const UINT8 s5[] = {0x1C, 0x32, 0x00};
+    FKYCODE[4] = 0;
+    KEYATRI[4] = 5;
+    memcpy(KEYSTR[4], s5, sizeof s5);
+    KEYSTR[4][KEYSTR_INUSE] = 1;
+}
+
+struct Batch {
+    INT16 status;
+    std::string shown, memory;
+    std::vector<uint8_t> received;
+};
+
+// The batch road in-process with k.cod, the keyboard answering as ANSWERS say.
+Batch batch(const std::string &answers) {
+    set_keyboard_env({{"KBPROG_SIM_ANSWERS", answers}});
+    INIT_PROGRAM(&CONFIG_K128C);
+    Batch b;
+    capture_console(&b.shown);
+    b.status = BATCH_MAIN("k.cod");
+    b.memory = sim::progkbd_memory_text();
+    for (const auto &w : sim::progkbd_wire())
+        if (w.to_keyboard) b.received.push_back(w.byte);
+    return b;
+}
+
+// 1-based position of the first occurrence of BYTES in STREAM, 0 when none.
+int find_bytes(const std::vector<uint8_t> &stream, const std::vector<uint8_t> &bytes) {
+    for (size_t i = 0; i + bytes.size() <= stream.size(); i++)
+        if (std::equal(bytes.begin(), bytes.end(), stream.begin() + long(i))) return int(i) + 1;
+    return 0;
+}
+
+// The answers that refuse byte OFFSET of COMMAND at SENDS sends, each at all three
+// attempts, where STREAM (a run without these refusals) sends COMMAND first. Each send:
+// the bytes before the refused one, three attempts at it, the closing 0xF4 unless it
+// is the one refused, the reset (confirmed at once), then the next send.
+std::string refusals(const std::vector<uint8_t> &stream, const std::string &command, int offset, int sends) {
+    std::vector<uint8_t> bytes = hex_bytes(command);
+    int at = find_bytes(stream, bytes);
+    EXPECT_GT(at, 0) << command;
+    bool closing = offset == int(bytes.size()) - 1;
+    std::string answers;
+    for (int send = 0, n = at + offset; send < sends; send++, n += offset + (closing ? 4 : 5))
+        for (int a = 0; a < 3; a++) answers += std::to_string(n + a) + ":FE,";
+    return answers;
+}
+
+struct Part {
+    const char *name;
+    std::function<std::string()> command; // the part's command as the clean run sends it
+    int offset;                           // the refused byte in it (its closing 0xF4: the last)
+    int sends;                            // sends refused, each at all three attempts
+    const char *line;                     // the part's status line, "" for none
+    const char *final_line;
+    INT16 status;
+    const char *after; // a line the run still shows after the part's, "" for none
+};
+void PrintTo(const Part &c, std::ostream *os) { *os << c.name; }
+
+class RefusedPart : public KeyboardTest, public ::testing::WithParamInterface<Part> {};
+
+TEST_P(RefusedPart, ShowsItsLineAndExitStatus) {
+    const Part &c = GetParam();
+    keyboard({});
+    layout_with_a_key_string();
+    ASSERT_EQ(WRITE_KEY("k.cod"), 0);
+    Batch clean = batch("");
+    ASSERT_EQ(clean.status, EXIT_PROGRAM_OK);
+
+    Batch b = batch(refusals(clean.received, c.command(), c.offset, c.sends));
+    EXPECT_NE(b.received, clean.received); // the refusals came
+    EXPECT_EQ(b.status, c.status);
+    size_t line = c.line[0] ? b.shown.find(std::string(c.line) + "\n") : 0;
+    EXPECT_NE(line, std::string::npos) << b.shown;
+    size_t final_line = b.shown.find(std::string(c.final_line) + "\n", line);
+    EXPECT_NE(final_line, std::string::npos) << b.shown;
+    if (c.after[0]) {
+        EXPECT_NE(b.shown.find(std::string(c.after) + "\n", line), std::string::npos) << b.shown;
+    }
+    if (c.status == EXIT_PROGRAM_OK) {
+        EXPECT_EQ(b.memory, clean.memory);
+    } else {
+        EXPECT_EQ(b.shown.find("Program OK"), std::string::npos);
+    }
+}
+
+std::string key_command(int i) {
+    return "EA " + hex2(KBCFG->MATRIXTBL[i]) + " E9 " + hex2(FKYCODE[i]) + " " + hex2(KEYATRI[i]) + " F4";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, RefusedPart,
+    ::testing::Values(
+        // the options byte refused three times (bytes 2..4): sent again after the reset
+        Part{"options_once", [] { return std::string("EC 0A F4"); }, 1, 1, "", "Program OK      ", 0, ""},
+        Part{"options_for_good", [] { return std::string("EC 0A F4"); }, 1, 5, "Options error", "Error code -2", 2,
+             "Lock key = 6"},
+        Part{"options_close_for_good", [] { return std::string("EC 0A F4"); }, 2, 5, "Options error",
+             "Error code -3", 2, "Lock key = 6"},
+        Part{"key_3_for_good", [] { return key_command(2); }, 1, 5, "Key error at = 3", "Error code -2", 2,
+             "Lock key = 6"},
+        Part{"key_1_close_for_good", [] { return key_command(0); }, 5, 5, "Key error at = 1", "Error code -6", 2,
+             "Lock key = 6"},
+        Part{"key_string_once", [] { return std::string("EA 05 E8 1C 32 00 F4"); }, 3, 1, "", "Program OK      ", 0,
+             ""},
+        Part{"key_string_for_good", [] { return std::string("EA 05 E8 1C 32 00 F4"); }, 3, 5,
+             "Key string error at = 5", "Error code -4", 2, "Key = 6"},
+        Part{"key_string_close_for_good", [] { return std::string("EA 05 E8 1C 32 00 F4"); }, 6, 5,
+             "Key string error at = 5", "Error code -5", 2, "Lock key = 6"},
+        Part{"delay_once", [] { return std::string("EA 81 E8 01 00 F4"); }, 3, 1, "", "Program OK      ", 0, ""},
+        Part{"delay_for_good", [] { return std::string("EA 81 E8 01 00 F4"); }, 3, 5, "Delay error",
+             "Error code -4", 2, "Lock key = 6"},
+        Part{"delay_close_for_good", [] { return std::string("EA 81 E8 01 00 F4"); }, 5, 5, "Delay error",
+             "Error code -5", 2, "Lock key = 6"},
+        Part{"lock_3_once", [] { return std::string("EB 03 04 00 F4"); }, 2, 1, "", "Program OK      ", 0, ""},
+        Part{"lock_3_for_good", [] { return std::string("EB 03 04 00 F4"); }, 2, 5, "Key error at = 3",
+             "Error code -3", 2, ""},
+        Part{"lock_6_close_for_good", [] { return std::string("EB 06 0B 00 F4"); }, 4, 5, "Key error at = 6",
+             "Error code -5", 2, ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The last failure decides the code of the final line: a key-lock position's over the
+// options'.
+TEST_F(RefusedPart, TheLastFailureGivesTheCode) {
+    keyboard({});
+    ASSERT_EQ(WRITE_KEY("k.cod"), 0);
+    Batch clean = batch("");
+    std::string options = refusals(clean.received, "EC 0A F4", 1, 5);
+    Batch first = batch(options);
+    EXPECT_NE(first.shown.find("Error code -2\n"), std::string::npos) << first.shown;
+    Batch b = batch(options + refusals(first.received, "EB 03 04 00 F4", 2, 5));
+    EXPECT_EQ(b.status, EXIT_KEY_FAILED);
+    size_t at = b.shown.find("Options error\n");
+    EXPECT_NE(at, std::string::npos) << b.shown;
+    at = b.shown.find("Key error at = 3\n", at);
+    EXPECT_NE(at, std::string::npos) << b.shown;
+    EXPECT_NE(b.shown.find("Error code -3\n", at), std::string::npos) << b.shown;
+}
+
+// The built program, as the technician runs it.
+struct Program {
+    const char *name;
+    const char *answers;
+    int status;
+    const char *line;    // in its output
+    const char *memory;  // a line of the keyboard's memory afterwards, "" for none
+    const char *missing; // a memory line that must not be there, "" for none
+};
+void PrintTo(const Program &c, std::ostream *os) { *os << c.name; }
+
+class BuiltProgram : public SimTest, public ::testing::WithParamInterface<Program> {};
+
+TEST_P(BuiltProgram, EndsWithItsLineAndStatus) {
+    const Program &c = GetParam();
+    const std::string bin = KB_BINARY_DIR;
+    ASSERT_EQ(run_command(bin + "/kbtool k128c defaults k128.cod > /dev/null"), 0);
+    int status = run_command(std::string("env KBPROG_SIM_ANSWERS=") + c.answers + " KBPROG_SIM_MEMORY=m " + bin +
+                             "/kbprog128c -PROGRAM=k128.cod > out.txt 2>&1 < /dev/null");
+    std::string out = read_file("out.txt"), memory = read_file("m");
+    EXPECT_EQ(status, c.status) << out;
+    EXPECT_NE(out.find(c.line), std::string::npos) << out;
+    if (c.status != 0) {
+        EXPECT_EQ(out.find("Program OK"), std::string::npos) << out;
+    }
+    if (c.memory[0]) {
+        EXPECT_NE(memory.find(c.memory), std::string::npos) << memory;
+    }
+    if (c.missing[0]) {
+        EXPECT_EQ(memory.find(c.missing), std::string::npos) << memory;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, BuiltProgram,
+    ::testing::Values(
+        // Key 1's code byte (7..9) and its closing 0xF4 (10..12) refused three times
+        // each, then the reset (13): the reset is sent again until the keyboard's
+        // self-test confirms it, and key 1 then goes whole.
+        Program{"burst_in_key_1", "7:FE,8:FE,9:FE,10:FE,11:FE,12:FE,13:FE", 0, "Program OK      ", "key 00 76 00\n",
+                "key 00 EA"},
+        // the options byte at all five sends
+        Program{"options_for_good", "2:FE,3:FE,4:FE,8:FE,9:FE,10:FE,14:FE,15:FE,16:FE,20:FE,21:FE,22:FE,26:FE,27:FE,28:FE",
+                2, "Options error", "key 00 76 00\n", "options"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
