@@ -52,7 +52,7 @@ awk '
 grep -E ' tests passed|tests failed' "$log" | sed 's/^[0-9.]* /suite-time: /' || true
 echo "suite-time: the ten slowest tests (s):"
 sed -n 's/^[0-9.]* *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .* \([0-9.]*\) sec$/\2 \1/p' "$log" |
-  sort -rn | head -10 | awk '{ printf "  %8.1f  %s\n", $1, $2 }'
+  sort -rn | awk 'NR <= 10 { printf "  %8.1f  %s\n", $1, $2 }'
 if [ "$status" != 0 ]; then
   echo "suite-time: the suite failed; its last lines:"
   tail -30 "$log"
