@@ -10,7 +10,7 @@ PACKAGES=(
   libpng-dev                       # screen snapshots
   console-setup-linux              # the 8 x 8 console font used as the video BIOS font
   dosbox dosbox-debug              # the DOS programs' tests (dosbox-debug logs the keyboard's bytes)
-  xvfb xdotool                     # the DOS editor's tests: a display for DOSBox, typed keys
+  xvfb libx11-dev libxtst-dev      # the DOS editor's tests: a display for DOSBox, keys typed into it
   libcairo2-dev libpango1.0-dev fonts-dejavu-core   # legend sheets (host/legends/)
   libpoppler-glib-dev libxml2-dev  # the legend sheets' tests read the PDF and the SVG back
 )

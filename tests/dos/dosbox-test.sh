@@ -13,19 +13,24 @@
 #       every byte; the text output shows "Program OK      "; a missing code file
 #       gives the not-found message and a short one its own, and neither sends anything;
 #       /? prints the host build's usage, ends with status 0 and sends nothing.
-#   dosbox-test.sh session DOSDIR PROGRAM HOSTPROGRAM KBTOOL CONFIG MACHINE SCRIPT TOOLDIR
+#   dosbox-test.sh font DOSDIR FONT TOOLDIR
+#       DOSBox's video BIOS font (the 8 x 8 font of interrupt 0x10, dumped by
+#       PCTEST FONT) as the PSF file FONT, for the simulated PC to draw the pictures
+#       the cases below compare with DOSBox's (KBPROG_SIM_FONT): its default console
+#       font draws other glyphs.
+#   dosbox-test.sh session DOSDIR PROGRAM HOSTPROGRAM KBTOOL CONFIG MACHINE SCRIPT TOOLDIR FONT
 #       An editor session: the input script SCRIPT (the simulated PC's, as the e2e
-#       tests use) played into PROGRAM.EXE in a DOSBox window (Xvfb, xdotool) and
+#       tests use) played into PROGRAM.EXE in a DOSBox window (dosbox-session.sh) and
 #       into the host build, each in a directory holding CONFIG's default code file:
 #       every snapshot equals the host's pixel for pixel (the host drawing with
 #       DOSBox's font), every file the host run leaves equals the DOS run's, and the
 #       program ends by itself.
-#   dosbox-test.sh gfx DOSDIR MACHINE TOOLDIR
+#   dosbox-test.sh gfx DOSDIR MACHINE TOOLDIR FONT
 #       GFXTEST.EXE's picture in a DOSBox window (Xvfb; MACHINE vga or hercules)
 #       equals, pixel for pixel up to the colours' values, the one the host build of
-#       the same program draws on the simulated adapter, which draws with the 8 x 8
-#       font of DOSBox's video BIOS (dumped by PCTEST FONT).
-#   TOOLDIR: the host build's tests/dos/ with dos_gfxtest, pngsame, font2psf, xwdcrop.
+#       the same program draws on the simulated adapter with DOSBox's font.
+#   TOOLDIR: the host build's tests/dos/ with dos_gfxtest, pngsame, font2psf, winplay
+#   and KEYWAIT.COM (dosbox-session.sh).
 #
 # What DOSBox 0.74's keyboard logs for a byte written to port 0x60 (found by sending
 # every kind of byte, PCTEST KBD):
@@ -50,14 +55,9 @@ fail() {
   exit 1
 }
 
-# DOSBox's video BIOS font as a PSF for the simulated PC (KBPROG_SIM_FONT), in
-# $work/font.psf: the simulated PC's default console font draws other glyphs.
-dosbox_font() {
-  local f2p=$1
-  mkdir -p "$work/font"
-  cp "$dosdir/PCTEST.EXE" "$work/font/"
-  bash "$run" "$work/font" "PCTEST FONT" || fail "DOSBox did not finish (status $?)"
-  "$f2p" "$work/font/FONT8X8.BIN" "$work/font.psf" || fail "no font from DOSBox's video BIOS"
+# FONT, made by the font case.
+need_font() {
+  [ -s "$1" ] || fail "no DOSBox font $1 (the test dosbox_font makes it)"
 }
 
 case=${1:?case}
@@ -83,6 +83,17 @@ pctest)
   # (DOSBox's shell creates the redirection's file even when IF does not echo.)
   [ ! -s "$work/c/STATUS.TXT" ] || fail "PCTEST's exit status is not 0"
   echo "PCTEST: $(tail -1 "$out" | tr -d '\r')"
+  ;;
+
+font)
+  out=$(realpath -m "${3:?font file}") tools=$(realpath "${4:?tool directory}")
+  command -v dosbox >/dev/null || skip "dosbox is not installed (scripts/deps.sh installs it)"
+  rm -f "$out"
+  cp "$dosdir/PCTEST.EXE" "$work/c/"
+  bash "$run" "$work/c" "PCTEST FONT" || fail "DOSBox did not finish (status $?)"
+  "$tools/font2psf" "$work/c/FONT8X8.BIN" "$out.new" || fail "no font from DOSBox's video BIOS"
+  mv "$out.new" "$out"
+  echo "DOSBox's video BIOS font: $out"
   ;;
 
 batch)
@@ -163,23 +174,23 @@ batch)
   ;;
 
 gfx)
-  machine=${3:?machine} tools=$(realpath "${4:?tool directory}")
-  host=$tools/dos_gfxtest pngsame=$tools/pngsame font2psf=$tools/font2psf xwdcrop=$tools/xwdcrop
+  machine=${3:?machine} tools=$(realpath "${4:?tool directory}") font=$(realpath -m "${5:?font}")
+  host=$tools/dos_gfxtest pngsame=$tools/pngsame
   case "$machine" in
     vga) dosbox_machine=svga_s3 ;;
     hercules) dosbox_machine=hercules ;;
     *) echo "machine $machine: vga or hercules" >&2; exit 2 ;;
   esac
   command -v dosbox >/dev/null || skip "dosbox is not installed (scripts/deps.sh installs it)"
+  need_font "$font"
   cp "$dosdir/GFXTEST.EXE" "$work/c/"
-  dosbox_font "$font2psf"
   printf 'snap scene\npress Space\n' >"$work/script.txt"
   mkdir -p "$work/host"
-  (cd "$work/host" && KBPROG_SIM_DISPLAY=$machine KBPROG_SIM_FONT="$work/font.psf" \
+  (cd "$work/host" && KBPROG_SIM_DISPLAY=$machine KBPROG_SIM_FONT="$font" \
     KBPROG_SIM_SCRIPT="$work/script.txt" KBPROG_SIM_SNAPDIR="$work/host" timeout 60 "$host") \
     || fail "the host build of GFXTEST failed"
   status=0
-  bash "$here/dosbox-session.sh" --machine "$dosbox_machine" "$xwdcrop" "$work/c" "$work/script.txt" "$work/dos" GFXTEST \
+  bash "$here/dosbox-session.sh" --machine "$dosbox_machine" "$tools" "$work/c" "$work/script.txt" "$work/dos" GFXTEST \
     || status=$?
   [ "$status" = 77 ] && skip "the DOSBox window cannot be run here"
   [ "$status" = 0 ] || fail "the DOSBox session failed"
@@ -193,26 +204,26 @@ gfx)
 session)
   prog=${3:?program} config=${6:?config} machine=${7:?machine}
   host=$(realpath "${4:?host program}") kbtool=$(realpath "${5:?kbtool}") script=$(realpath "${8:?script}")
-  tools=$(realpath "${9:?tool directory}")
-  pngsame=$tools/pngsame font2psf=$tools/font2psf xwdcrop=$tools/xwdcrop
+  tools=$(realpath "${9:?tool directory}") font=$(realpath -m "${10:?font}")
+  pngsame=$tools/pngsame
   case "$machine" in
     vga) dosbox_machine=svga_s3 ;;
     hercules) dosbox_machine=hercules ;;
     *) echo "machine $machine: vga or hercules" >&2; exit 2 ;;
   esac
   command -v dosbox >/dev/null || skip "dosbox is not installed (scripts/deps.sh installs it)"
-  dosbox_font "$font2psf"
+  need_font "$font"
   # The default code file under the name the program looks for.
   mkdir -p "$work/host" "$work/snaps-host" "$work/snaps-dos"
   deffile=$(echo "$config" | sed -e 's/^k\([0-9]*\).*/k\1.cod/')
   "$kbtool" "$config" defaults "$work/host/$deffile" >/dev/null
   cp "$work/host/$deffile" "$work/c/$(echo "$deffile" | tr a-z A-Z)"
   cp "$dosdir/$prog.EXE" "$work/c/"
-  (cd "$work/host" && KBPROG_SIM_DISPLAY=$machine KBPROG_SIM_FONT="$work/font.psf" \
+  (cd "$work/host" && KBPROG_SIM_DISPLAY=$machine KBPROG_SIM_FONT="$font" \
     KBPROG_SIM_SCRIPT="$script" KBPROG_SIM_SNAPDIR="$work/snaps-host" timeout 120 "$host" \
     >"$work/host.out" 2>&1) || fail "the host run failed: $(cat "$work/host.out")"
   status=0
-  bash "$here/dosbox-session.sh" --machine "$dosbox_machine" "$xwdcrop" "$work/c" "$script" "$work/snaps-dos" "$prog" \
+  bash "$here/dosbox-session.sh" --machine "$dosbox_machine" "$tools" "$work/c" "$script" "$work/snaps-dos" "$prog" \
     || status=$?
   [ "$status" = 77 ] && skip "the DOSBox window cannot be run here"
   [ "$status" = 0 ] || fail "the DOSBox session failed"
