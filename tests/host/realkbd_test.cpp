@@ -220,6 +220,8 @@ struct Case {
     std::string line;    // the last line of the run's text
     std::string standin; // the stand-in's options
     std::string sim_env; // the simulated keyboard's variables for the same run, when not ENV
+    bool timed;          // the run's bytes depend on when a stray answer comes (real time
+                         // over the pty): the outcome must be the same, the bytes need not
 };
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
@@ -244,8 +246,10 @@ TEST_P(OverThePty, EndsAsAgainstTheSimulatedKeyboard) {
     }
     if (c.standin.empty()) {
         // The same bytes each way (a stray answer may fall before or after the next byte).
-        EXPECT_EQ(wire_direction(pty.log, "<- "), wire_direction(sim.log, "<- "));
-        EXPECT_EQ(wire_direction(pty.log, "-> "), wire_direction(sim.log, "-> "));
+        if (!c.timed) {
+            EXPECT_EQ(wire_direction(pty.log, "<- "), wire_direction(sim.log, "<- "));
+            EXPECT_EQ(wire_direction(pty.log, "-> "), wire_direction(sim.log, "-> "));
+        }
         EXPECT_EQ(pty.err, sim.err);
     } else {
         EXPECT_NE(pty.err.find("the keyboard went away"), std::string::npos) << pty.err;
@@ -255,19 +259,20 @@ TEST_P(OverThePty, EndsAsAgainstTheSimulatedKeyboard) {
 
 INSTANTIATE_TEST_SUITE_P(
     Batch, OverThePty,
-    ::testing::Values(Case{"default_layout", "", "-PROGRAM=k78.cod", 0, "Program OK      ", "", ""},
+    ::testing::Values(Case{"default_layout", "", "-PROGRAM=k78.cod", 0, "Program OK      ", "", "", false},
                       Case{"strings_nulls_locks_options", "", "-repeat -noclick -delay=244 -PROGRAM=rich.cod", 0,
-                           "Program OK      ", "", ""},
+                           "Program OK      ", "", "", false},
                       // a burst: key 1's code byte and close refused three times each, then the reset
                       Case{"burst_in_key_1", "KBPROG_SIM_ANSWERS=7:FE,8:FE,9:FE,10:FE,11:FE,12:FE,13:FE",
-                           "-PROGRAM=k78.cod", 0, "Program OK      ", "", ""},
-                      Case{"stray_second_ack", "KBPROG_SIM_ANSWERS=5:FA+FA", "-PROGRAM=k78.cod", 0, "Program OK      ", "", ""},
+                           "-PROGRAM=k78.cod", 0, "Program OK      ", "", "", false},
+                      // a stray second FA: when it comes decides which byte fails and is sent again
+                      Case{"stray_second_ack", "KBPROG_SIM_ANSWERS=5:FA+FA", "-PROGRAM=k78.cod", 0, "Program OK      ", "", "", true},
                       Case{"key_3_refused_for_good", "KBPROG_SIM_ANSWERS=" + key_3_refused(), "-PROGRAM=k78.cod", 2,
-                           "Error code -2", "", ""},
-                      Case{"silent", "KBPROG_SIM_KEYBOARD=silent", "-PROGRAM=rich.cod", 2, "Error code -1", "", ""},
+                           "Error code -2", "", "", false},
+                      Case{"silent", "KBPROG_SIM_KEYBOARD=silent", "-PROGRAM=rich.cod", 2, "Error code -1", "", "", false},
                       // gone in key-lock position 1, at its code byte
                       Case{"device_gone", "", "-PROGRAM=k78.cod", 2, "Error code -3", "--hang-up-after 480",
-                           "KBPROG_SIM_ANSWERS=" + unanswered_from(480)}),
+                           "KBPROG_SIM_ANSWERS=" + unanswered_from(480), false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class BuiltProgram : public SimTest {};
