@@ -3,25 +3,12 @@
 #include "host/legends/inserts.h"
 
 #include "capture/codetables.h"
+#include "host/layouttext/cp437.h"
 #include "model/layout.h"
-#include "platform/sim/romfont.h"
 
 namespace legends {
 
 namespace {
-
-void append_utf8(std::string &out, unsigned cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
 
 // TEXT without blanks at either end.
 std::string trimmed(const std::string &text) {
@@ -87,9 +74,9 @@ Insert lock_insert(int p) {
 } // namespace
 
 std::string cp437_to_utf8(const char *text, size_t max) {
-    std::string out;
-    for (size_t i = 0; i < max && text[i] != 0; i++) append_utf8(out, sim::CP437_UNICODE[UINT8(text[i])]);
-    return out;
+    size_t n = 0;
+    while (n < max && text[n] != 0) n++;
+    return layouttext::cp437_to_utf8(std::string(text, n));
 }
 
 std::vector<Insert> layout_inserts() {
