@@ -24,11 +24,6 @@ Clock &K() {
     return k;
 }
 
-int64_t wall_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // Sleeps NS, or less when the watched descriptor has input first: true then.
 bool sleep_or_input(int64_t ns) {
     timespec ts{time_t(ns / 1000000000), long(ns % 1000000000)};
@@ -41,6 +36,12 @@ bool sleep_or_input(int64_t ns) {
 }
 
 } // namespace
+
+int64_t wall_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 
 void wallclock_level() {
     Clock &k = K();

@@ -29,6 +29,9 @@ void wallclock_watch(int fd);
 // come from outside, which happens now whatever the machine's time says.
 void wallclock_level();
 
+// The host's steady clock in ns (for the devices' own real-time intervals).
+int64_t wall_ns();
+
 // How far machine time is ahead of the wall clock since they were last level (ns,
 // negative when behind); for tests and benchmarks.
 int64_t wallclock_lead();

@@ -76,11 +76,6 @@ Window &W() {
     return w;
 }
 
-int64_t wall_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // The largest integer scale at which WIDTH x HEIGHT fits the desktop.
 int fitting_scale(int width, int height) {
     SDL_Rect usable;
