@@ -27,7 +27,10 @@ INT16 WRITE_KEY(const char *FILE);
 
 /* Reads FILE into the layout: 0, or CODEFILE_NOT_FOUND, or CODEFILE_WRONG_SIZE when
  * it is shorter than this build's code file or longer by more than padding. Both
- * failures leave the layout as it was. A symbol, key string or display text without
+ * are found before anything is read, and leave the layout as it was; a read that
+ * fails after that (the disk's own error, or a file cut short meanwhile) also gives
+ * CODEFILE_WRONG_SIZE, with the layout read only in part (there is no room for a
+ * second copy of it). A symbol, key string or display text without
  * its zero byte is cut to what its array holds. The program's roads read through
  * READ_CODEFILE (capture/), which first completes the 120-key builds' key names. */
 INT16 READ_KEY(const char *FILE);

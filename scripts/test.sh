@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the host tree with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# every test, the DOS programs' in DOSBox among them; then compiles every core source
-# with the DOS target's flags.
+# every test: the DOS programs' in DOSBox among them, and the check that every core
+# source compiles with the DOS target's flags (scripts/dos-core-check.sh, run by ctest).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -11,5 +11,3 @@ cmake --build build-test -j "$jobs"
 # The DOS programs (their tests in ctest use this build), with their sizes.
 bash scripts/dos-build.sh build-test/dos
 (cd build-test && ctest --output-on-failure -j "$jobs")
-
-bash scripts/dos-core-check.sh

@@ -38,7 +38,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +52,7 @@
 #include "platform/sim/machine.h"
 #include "platform/sim/progkbd.h"
 #include "platform/sim/progkbd_keys.h"
+#include "platform/sim/wallclock.h"
 
 namespace {
 
@@ -140,11 +140,6 @@ struct Keys {
 volatile sig_atomic_t stop_signal = 0;
 void on_signal(int sig) { stop_signal = sig; }
 
-int64_t wall_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 bool controller_busy() { return sim::port_in(sim::kbc::PORT_STATUS) & sim::kbc::STAT_IBF; }
 bool controller_has_byte() { return sim::port_in(sim::kbc::PORT_STATUS) & sim::kbc::STAT_OBF; }
 
@@ -199,7 +194,7 @@ int main(int argc, char **argv) {
     sim::progkbd_install();
     sim::progkbd_keys_install();
     sim::power_on();
-    const int64_t wall_start = wall_ns();
+    const int64_t wall_start = sim::wall_ns();
 
     Line line;
     line.hang_up_after = hang_up_after;
@@ -233,7 +228,7 @@ int main(int argc, char **argv) {
     int status = 0;
     bool forwarded = false;
     for (;;) {
-        uint64_t wall = uint64_t(wall_ns() - wall_start);
+        uint64_t wall = uint64_t(sim::wall_ns() - wall_start);
         if (wall > sim::now()) sim::spend(wall - sim::now());
         line.read_pc();
         line.into_controller();

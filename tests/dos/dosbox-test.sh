@@ -221,7 +221,11 @@ session)
   cp "$dosdir/$prog.EXE" "$work/c/"
   (cd "$work/host" && KBPROG_SIM_DISPLAY=$machine KBPROG_SIM_FONT="$font" \
     KBPROG_SIM_SCRIPT="$script" KBPROG_SIM_SNAPDIR="$work/snaps-host" timeout 120 "$host" \
-    >"$work/host.out" 2>&1) || fail "the host run failed: $(cat "$work/host.out")"
+    >"$work/host.out" 2>&1) || {
+    status=$?
+    [ $status = 124 ] && fail "the host run did not end within 120 s: $(cat "$work/host.out")"
+    fail "the host run failed (status $status): $(cat "$work/host.out")"
+  }
   status=0
   bash "$here/dosbox-session.sh" --machine "$dosbox_machine" "$tools" "$work/c" "$script" "$work/snaps-dos" "$prog" \
     || status=$?

@@ -242,7 +242,7 @@ struct Player {
         sent_down = down;
     }
 
-    // The window's picture now; false when the window is gone or not on the screen.
+    // The window's picture now; false when the window is gone (the program has ended).
     bool shoot(sim::Screen *s) {
         XWindowAttributes a;
         Window child;
@@ -250,7 +250,10 @@ struct Player {
         if (!XGetWindowAttributes(x, window, &a) ||
             !XTranslateCoordinates(x, window, DefaultRootWindow(x), 0, 0, &X, &Y, &child))
             return false;
-        return cut(screen, X, Y, a.width, a.height, s);
+        if (!cut(screen, X, Y, a.width, a.height, s))
+            fail("line %d: the window (%dx%d at %d,%d) is not wholly on the %ux%u screen", lineno, a.width, a.height, X,
+                 Y, screen.width, screen.height);
+        return true;
     }
 
     void snap(const std::string &name, const std::string &dir) {

@@ -193,6 +193,11 @@ touch "$root/bind-refused"
 wrap "$work/prog" exit 0
 refused "bind refused" "cannot bind serio_raw to serio0 (its driver is atkbd)"
 given_back "bind refused"
+tree "$work/m"
+rm "$root/dev/serio_raw0" # bound, but no node in /dev for the misc device serio_raw made
+wrap "$work/prog" exit 0
+refused "no device node" "serio_raw is bound to serio0 but shows no device node"
+given_back "no device node"
 
 # ---- a whole run: the node is the stand-in keyboard's pty ------------------------------------
 tree "$work/m"

@@ -75,8 +75,15 @@ protected:
 };
 
 TEST_F(Line, BytesForTheKeyboardGoToTheDeviceAndItsBytesComeAsTheyAre) {
-    // Bytes that came before power-on are not the machine's.
+    // Bytes that came before power-on are not the machine's. The byte is let reach the
+    // raw terminal first: taken in while the power-off has given the terminal its own
+    // mode back, it would be echoed to this side as "^^".
     keyboard_sends("\x1E");
+    int slave = open(ptsname(master), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(slave, 0);
+    pollfd arrived{slave, POLLIN, 0};
+    ASSERT_EQ(poll(&arrived, 1, 1000), 1) << "the byte never reached the terminal";
+    close(slave);
     sim::reset_with_env({});
     // The program's bytes, as the controller passes them on; control characters too.
     for (uint8_t b : {0xED, 0x03, 0x0D, 0x0A, 0x11, 0x13, 0xF4}) {
