@@ -11,7 +11,6 @@ namespace legends {
 namespace {
 
 // Proportions of an insert of side S.
-constexpr double PAD = 0.06;          // inner margin, of S
 constexpr double CORNER = 0.14;       // text size of the number in the corner, of S ...
 constexpr double MAX_CORNER_PT = 9;   // ... up to this
 constexpr double LEGEND_MAX = 0.42;   // the largest legend text, of S
@@ -162,7 +161,7 @@ Fit draw_insert(cairo_t *cr, const Fonts &fonts, const Insert &in, double x, dou
     cairo_rectangle(cr, x, y, size, size);
     cairo_stroke(cr);
 
-    const double pad = PAD * size;
+    const double pad = INNER_MARGIN * size;
     const double corner_size = std::max(MIN_LEGIBLE_PT, std::min(CORNER * size, MAX_CORNER_PT));
     PangoLayout *corner = new_layout(fonts, in.corner, false, corner_size, 0);
     pango_layout_set_alignment(corner, PANGO_ALIGN_LEFT);

@@ -24,6 +24,7 @@ constexpr const char *BOLD_FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuS
 
 constexpr double MIN_LEGIBLE_PT = 4;  // the smallest text size used; an ellipsis below it
 constexpr double CUT_LINE_PT = 0.25;  // width of the cut lines
+constexpr double INNER_MARGIN = 0.06; // of the side: no text between it and the cut line
 
 // The pinned fonts and the text context every layout is made in.
 class Fonts {

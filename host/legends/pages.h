@@ -23,7 +23,7 @@ constexpr double MARGIN_MM = 10;      // every edge
 constexpr double HEADER_MM = 7;       // the header line's band under the top margin
 constexpr double HEADING_MM = 5;      // the key-lock heading's band over its row
 constexpr double GAP_MM = 2;          // between neighbouring inserts
-constexpr double MIN_SIZE_MM = 5;     // the smallest insert with legible text
+constexpr double MIN_SIZE_MM = 6;     // the smallest insert whose inner margin holds a 4 pt line and a label
 
 struct Placed {
     size_t insert; // index into the inserts

@@ -1,6 +1,6 @@
 // What every insert shows (the texts of the key grid's cells in UTF-8), and how its
-// legend is fitted into the square: nothing drawn outside it, an ellipsis only where
-// even the smallest legible size cannot hold the text.
+// legend is fitted into the square: no text between its inner margin and its cut
+// line, an ellipsis only where even the smallest legible size cannot hold the text.
 #include <cairo.h>
 
 #include <string>
@@ -107,41 +107,57 @@ INSTANTIATE_TEST_SUITE_P(AllBuilds, Inserts, ::testing::ValuesIn(kbtest::all_con
 constexpr double PX_PER_PT = 4;
 constexpr double AROUND_PT = 6;
 
-// INSERT drawn alone with side SIZE_MM; how many pixels of ink lie outside its
-// square (its cut line included), and how it was fitted.
-legends::Fit draw_alone(const legends::Fonts &fonts, const Insert &in, double size_mm, long &outside) {
-    const double size = size_mm * legends::PT_PER_MM;
+// INSERT drawn alone with side SIZE (pt) onto a new white image, PX_PER_PT pixels
+// to the point, AROUND_PT from its edges.
+cairo_surface_t *drawn_alone(const legends::Fonts &fonts, const Insert &in, double size, legends::Fit &fit) {
     const int px = int((size + 2 * AROUND_PT) * PX_PER_PT);
     cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, px, px);
     cairo_t *cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_scale(cr, PX_PER_PT, PX_PER_PT);
-    legends::Fit fit = legends::draw_insert(cr, fonts, in, AROUND_PT, AROUND_PT, size);
+    fit = legends::draw_insert(cr, fonts, in, AROUND_PT, AROUND_PT, size);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
+    return surface;
+}
+
+uint32_t pixel_at(cairo_surface_t *surface, int x, int y) {
     const unsigned char *data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
-    const double lo = (AROUND_PT - legends::CUT_LINE_PT) * PX_PER_PT - 1;
-    const double hi = (AROUND_PT + size + legends::CUT_LINE_PT) * PX_PER_PT + 1;
+    return reinterpret_cast<const uint32_t *>(data + size_t(y) * size_t(stride))[x] & 0xFFFFFF;
+}
+
+// INSERT drawn alone with side SIZE_MM; how many pixels of ink lie outside its inner
+// margin, other than those of its cut line (found by drawing an insert with nothing
+// on it), and how it was fitted.
+legends::Fit draw_alone(const legends::Fonts &fonts, const Insert &in, double size_mm, long &outside) {
+    const double size = size_mm * legends::PT_PER_MM;
+    legends::Fit fit, none;
+    cairo_surface_t *drawn = drawn_alone(fonts, in, size, fit);
+    cairo_surface_t *outline = drawn_alone(fonts, Insert{}, size, none);
+    const int px = cairo_image_surface_get_width(drawn);
+    const double lo = (AROUND_PT + legends::INNER_MARGIN * size) * PX_PER_PT - 1;
+    const double hi = (AROUND_PT + size - legends::INNER_MARGIN * size) * PX_PER_PT + 1;
     outside = 0;
     for (int y = 0; y < px; y++)
         for (int x = 0; x < px; x++) {
-            uint32_t pixel = reinterpret_cast<const uint32_t *>(data + size_t(y) * size_t(stride))[x] & 0xFFFFFF;
             bool inside = x >= lo && x <= hi && y >= lo && y <= hi;
-            if (!inside && pixel != 0xFFFFFF) outside++;
+            bool ink = pixel_at(drawn, x, y) != 0xFFFFFF && pixel_at(outline, x, y) == 0xFFFFFF;
+            if (!inside && ink) outside++;
         }
-    cairo_surface_destroy(surface);
+    cairo_surface_destroy(drawn);
+    cairo_surface_destroy(outline);
     return fit;
 }
 
-TEST_P(Inserts, EveryLegendStaysInsideItsSquareAtEverySize) {
+TEST_P(Inserts, EveryLegendStaysInsideTheInnerMarginAtEverySize) {
     legends::Fonts fonts;
     ASSERT_TRUE(fonts.ok()) << fonts.error();
     std::vector<Insert> all = legends::layout_inserts(); // the default symbols from the legends
     kbtest::sample_layout();
     for (const Insert &in : legends::layout_inserts()) all.push_back(in);
-    for (double size_mm : {5.0, 8.0, 14.0, 30.0})
+    for (double size_mm : {legends::MIN_SIZE_MM, 8.0, 14.0, 30.0})
         for (const Insert &in : all) {
             long outside = 0;
             draw_alone(fonts, in, size_mm, outside);
@@ -183,8 +199,10 @@ TEST(Fitting, LargestSizeThatHoldsTheLegendAndAnEllipsisOnlyBelowTheSmallest) {
         {text("Supercalifragilistic"), 8, false, legends::MIN_LEGIBLE_PT, legends::MIN_LEGIBLE_PT},
         // ... and cut where the lines run out.
         {text(std::string(60, 'W')), 8, true, legends::MIN_LEGIBLE_PT, legends::MIN_LEGIBLE_PT},
-        {symbol({"ABCDEFGHIJKL"}, "shift"), 5, true, legends::MIN_LEGIBLE_PT, legends::MIN_LEGIBLE_PT},
-        {symbol({"Num", "Lock"}, ""), 5, true, legends::MIN_LEGIBLE_PT, legends::MIN_LEGIBLE_PT},
+        {symbol({"ABCDEFGHIJKL"}, "shift"), legends::MIN_SIZE_MM, true, legends::MIN_LEGIBLE_PT, legends::MIN_LEGIBLE_PT},
+        // The smallest insert holds two lines of 4 pt, but not two lines and a label.
+        {symbol({"Num", "Lock"}, ""), legends::MIN_SIZE_MM, false, legends::MIN_LEGIBLE_PT, 4.5},
+        {symbol({"Num", "Lock"}, "shift"), legends::MIN_SIZE_MM, true, legends::MIN_LEGIBLE_PT, legends::MIN_LEGIBLE_PT},
         {symbol({"Num", "Lock"}, ""), 8, false, 5, 7},
     };
     for (const auto &c : CASES) {
