@@ -147,9 +147,10 @@ int command(int argc, char **argv) {
     std::snprintf(scale, sizeof scale, "inserts of %g mm, print at actual size", r.size_mm);
     const std::string date = formatted(when, "%Y-%m-%d");
     auto draw = [&](cairo_t *cr, size_t p) {
-        std::string header = std::string(build) + "    " + printable(r.file) + "    " + date + "    page " +
-                             std::to_string(p + 1) + " of " + std::to_string(pages.size()) + "    " + scale;
-        draw_page(cr, fonts, pages[p], inserts, size, header);
+        Header header{std::string(build) + "    ", printable(r.file),
+                      "    " + date + "    page " + std::to_string(p + 1) + " of " + std::to_string(pages.size()) +
+                          "    " + scale};
+        draw_page(cr, fonts, *r.paper, pages[p], inserts, size, header);
     };
     Metadata meta{"Legend sheets of " + printable(r.file), "kbtool", formatted(when, "%Y-%m-%dT%H:%M:%SZ")};
     std::string error;

@@ -121,6 +121,33 @@ void legend_cut(const Fonts &fonts, const Insert &in, double width, double heigh
     pango_layout_set_height(out.main, int(std::max(room, 0.0) * PANGO_SCALE));
 }
 
+// FILE cut down to KEEP of its characters: the first half of them, an ellipsis, the
+// last ones.
+std::string shortened(const std::string &file, long keep) {
+    const char *s = file.c_str();
+    const long length = g_utf8_strlen(s, -1);
+    if (keep >= length) return file;
+    const size_t head = size_t(g_utf8_offset_to_pointer(s, keep / 2) - s);
+    const size_t tail = size_t(g_utf8_offset_to_pointer(s, length - (keep - keep / 2)) - s);
+    return file.substr(0, head) + "\u2026" + file.substr(tail);
+}
+
+// The header line with as much of the file name as WIDTH holds. Each character
+// more keeps every character kept before, so the longest that fits is searched
+// by halves.
+std::string header_line(const Fonts &fonts, const Header &header, double width) {
+    auto line = [&](long keep) { return header.before + shortened(header.file, keep) + header.after; };
+    auto fits = [&](long keep) { return widest_line(fonts, line(keep), false, HEADER_PT) <= width; };
+    long fitting = 0, too_long = g_utf8_strlen(header.file.c_str(), -1);
+    if (fits(too_long)) return line(too_long);
+    while (too_long - fitting > 1) {
+        long keep = (fitting + too_long) / 2;
+        if (fits(keep)) fitting = keep;
+        else too_long = keep;
+    }
+    return line(fitting);
+}
+
 } // namespace
 
 Fonts::Fonts() {
@@ -194,13 +221,14 @@ Fit draw_insert(cairo_t *cr, const Fonts &fonts, const Insert &in, double x, dou
     return fit;
 }
 
-void draw_page(cairo_t *cr, const Fonts &fonts, const Page &page, const std::vector<Insert> &inserts, double size,
-               const std::string &header) {
+void draw_page(cairo_t *cr, const Fonts &fonts, const Paper &paper, const Page &page,
+               const std::vector<Insert> &inserts, double size, const Header &header) {
     cairo_save(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    const double margin = MARGIN_MM * PT_PER_MM;
-    PangoLayout *line = new_layout(fonts, header, false, HEADER_PT, 0);
+    const double margin = MARGIN_MM * PT_PER_MM, width = paper.width - 2 * margin;
+    PangoLayout *line = new_layout(fonts, header_line(fonts, header, width), false, HEADER_PT, width);
     pango_layout_set_alignment(line, PANGO_ALIGN_LEFT);
+    pango_layout_set_ellipsize(line, PANGO_ELLIPSIZE_END);
     show(cr, line, margin, margin);
     g_object_unref(line);
     if (page.lock_heading) {

@@ -51,8 +51,17 @@ struct Fit {
 // Draws INSERT with its top left corner at (X, Y), side SIZE (pt).
 Fit draw_insert(cairo_t *cr, const Fonts &fonts, const Insert &insert, double x, double y, double size);
 
-// Draws PAGE of the sheets: the header line HEADER, the key-lock heading, the inserts.
-void draw_page(cairo_t *cr, const Fonts &fonts, const Page &page, const std::vector<Insert> &inserts, double size,
-               const std::string &header);
+// A page's header line: BEFORE, the file name FILE, AFTER.
+struct Header {
+    std::string before, file, after;
+};
+
+// Draws PAGE of the sheets on PAPER: the header line, the key-lock heading, the
+// inserts. The header keeps within the page's margins: where it would be wider, the
+// file name loses characters from its middle to an ellipsis, so that BEFORE and
+// AFTER stand whole. (Were they too wide by themselves, the line's end would be cut
+// off with an ellipsis.)
+void draw_page(cairo_t *cr, const Fonts &fonts, const Paper &paper, const Page &page,
+               const std::vector<Insert> &inserts, double size, const Header &header);
 
 } // namespace legends

@@ -1,7 +1,7 @@
 // The sheets kbtool writes, read back: the PDF's text (poppler) holds every insert's
-// legend inside its square; the SVG parses (libxml2) and its squares measure --size;
-// A4 and letter pages; more pages than one; a reference page; the errors, after which
-// nothing is left half-written.
+// legend inside its square; the header line within the page; the SVG parses (libxml2)
+// and its squares measure --size; A4 and letter pages; more pages than one; a
+// reference page; the errors, after which nothing is left half-written.
 #include <glib.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -84,27 +85,35 @@ public:
         g_object_unref(p);
     }
     std::string text(int page) const { return take(poppler_page_get_text(page_(page))); }
+    // A character's box, from left to right and top to bottom, in points.
+    struct Glyph {
+        double x, y, height; // centre; height
+        double left, right;
+        std::string c;
+    };
     // The characters whose boxes have their centres inside the rectangle from (X, Y)
     // to (X + W, Y + H), in points from the page's top left corner, without blanks,
     // line by line from the top and left to right: poppler's own reading order runs
     // across the squares of a sheet.
     std::string text_in(int page, double x, double y, double w, double h) const {
-        struct Glyph {
-            double x, y, height;
-            std::string c;
-        };
+        std::string inside;
+        for (const Glyph &g : glyphs_in(page, x, y, w, h)) inside += g.c;
+        return inside;
+    }
+    // The same characters with their boxes.
+    std::vector<Glyph> glyphs_in(int page, double x, double y, double w, double h) const {
         std::vector<Glyph> glyphs;
         const std::string all = text(page);
         PopplerRectangle *boxes = nullptr;
         guint count = 0;
-        if (!poppler_page_get_text_layout(page_(page), &boxes, &count)) return "";
+        if (!poppler_page_get_text_layout(page_(page), &boxes, &count)) return glyphs;
         const char *c = all.c_str();
         for (guint i = 0; i < count && *c; i++) {
             const char *next = g_utf8_next_char(c);
             const PopplerRectangle &b = boxes[i];
             double cx = (b.x1 + b.x2) / 2, cy = (b.y1 + b.y2) / 2;
             if (cx >= x && cx <= x + w && cy >= y && cy <= y + h && !g_unichar_isspace(g_utf8_get_char(c)))
-                glyphs.push_back({cx, cy, b.y2 - b.y1, std::string(c, size_t(next - c))});
+                glyphs.push_back({cx, cy, b.y2 - b.y1, b.x1, b.x2, std::string(c, size_t(next - c))});
             c = next;
         }
         g_free(boxes);
@@ -114,12 +123,12 @@ public:
             if (lines.empty() || g.y - lines.back()[0].y > lines.back()[0].height / 2) lines.emplace_back();
             lines.back().push_back(g);
         }
-        std::string inside;
+        std::vector<Glyph> in_order;
         for (auto &line : lines) {
             std::stable_sort(line.begin(), line.end(), [](const Glyph &a, const Glyph &b) { return a.x < b.x; });
-            for (const Glyph &g : line) inside += g.c;
+            in_order.insert(in_order.end(), line.begin(), line.end());
         }
-        return inside;
+        return in_order;
     }
 private:
     PopplerPage *page_(int page) const {
@@ -400,6 +409,87 @@ TEST_F(Sheets, MorePagesThanOneGoIntoOnePdfOrAFileEachAsSvgAndPng) {
             } else {
                 EXPECT_EQ(png_info(file).width, 2550u) << file;
             }
+        }
+    }
+}
+
+// ---- the header ---------------------------------------------------------------------
+
+// However long the file name, the header line keeps inside the page's margins with
+// the build, the date, the page number and the insert size whole: only the file name
+// gives way, losing characters from its middle to an ellipsis, and no more of them
+// than it must.
+TEST_F(Sheets, TheHeaderKeepsInsideThePageAndShortensALongFileNameInItsMiddle) {
+    const std::string shop = "code-files-of-the-shop/layout-2024-05.cod"; // 41 characters
+    std::string deep;
+    for (const char *part : {"the-folder-of-the-shop-at-the-corner-", "of-the-market-square-in-the-old-town-",
+                             "where-the-layouts-of-all-the-tills-are-"})
+        deep += std::string(part) + "kept/";
+    deep += "t.cod";
+    for (const std::string &path : {shop, deep}) {
+        fs::create_directories(fs::path(path).parent_path());
+        fs::copy_file("t.cod", path);
+    }
+    const struct {
+        std::string file;
+        const char *paper;
+        double size_mm;
+        bool shortened;
+    } CASES[] = {
+        {"t.cod", "a4", 14, false},
+        {shop, "a4", 14, true},
+        {shop, "letter", 14, true},
+        {deep, "a4", 14, true},
+        {deep, "letter", 30, true}, // more pages than one
+    };
+    for (const auto &c : CASES) {
+        SCOPED_TRACE(c.file + " on " + c.paper);
+        char args[400];
+        std::snprintf(args, sizeof args, "k128c legends %s s.pdf --paper %s --size %g", c.file.c_str(), c.paper,
+                      c.size_mm);
+        Result r = kbtool(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        Pdf pdf("s.pdf");
+        ASSERT_TRUE(pdf.ok()) << pdf.error();
+        double page_w, page_h;
+        pdf.size(0, page_w, page_h);
+        const double left = 10 * PT_PER_MM, right = page_w - 10 * PT_PER_MM;
+        for (int p = 0; p < pdf.pages(); p++) {
+            SCOPED_TRACE("page " + std::to_string(p + 1));
+            const auto glyphs = pdf.glyphs_in(p, 0, 0, page_w, (10 + 7) * PT_PER_MM);
+            ASSERT_FALSE(glyphs.empty());
+            double from = glyphs[0].left, to = glyphs[0].right;
+            std::string line;
+            for (const auto &g : glyphs) {
+                from = std::fmin(from, g.left);
+                to = std::fmax(to, g.right);
+                line += g.c;
+            }
+            EXPECT_GE(from, left - 0.01);
+            EXPECT_LE(to, right + 0.01);
+
+            char after[120];
+            std::snprintf(after, sizeof after, "2024-05-01 page %d of %d inserts of %g mm, print at actual size", p + 1,
+                          pdf.pages(), c.size_mm);
+            const std::string before = unspaced(std::string("kbprog128c: ") + KBCFG->TITLE), end = unspaced(after);
+            ASSERT_GT(line.size(), before.size() + end.size()) << line;
+            EXPECT_EQ(line.substr(0, before.size()), before) << line;
+            EXPECT_EQ(line.substr(line.size() - end.size()), end) << line;
+            const std::string name = line.substr(before.size(), line.size() - before.size() - end.size());
+            if (!c.shortened) {
+                EXPECT_EQ(name, c.file);
+                continue;
+            }
+            // The beginning and the end of the name, about as much of each, around the
+            // ellipsis; the line full but for less than a character's width.
+            const size_t cut = name.find("\u2026");
+            ASSERT_NE(cut, std::string::npos) << name;
+            const std::string head = name.substr(0, cut), tail = name.substr(cut + std::strlen("\u2026"));
+            EXPECT_EQ(c.file.compare(0, head.size(), head), 0) << name;
+            EXPECT_EQ(c.file.compare(c.file.size() - tail.size(), tail.size(), tail), 0) << name;
+            EXPECT_LT(head.size() + tail.size(), c.file.size());
+            EXPECT_LE(tail.size() - head.size(), 1u) << name;
+            EXPECT_GT(to, right - 8) << name; // 8 pt: the widest character of the header
         }
     }
 }
