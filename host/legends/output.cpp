@@ -162,6 +162,7 @@ bool replace_all(std::vector<Target> &targets, std::string &error) {
         struct stat st;
         if (::stat(t.file.c_str(), &st) != 0) continue;
         if (!S_ISREG(st.st_mode)) error = t.file + " is not a file";
+        else if (!(st.st_mode & S_IWUSR)) error = t.file + ": read-only"; // for root too
         else if (access(t.file.c_str(), W_OK) != 0) error = t.file + ": " + reason();
         else continue;
         ok = false;

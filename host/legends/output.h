@@ -3,7 +3,8 @@
 //
 // Nothing is half-written: each file is first written to a work file in its own
 // folder, and the targets are replaced only once all of them are complete and every
-// target has been found replaceable (a writable file, or no file yet).
+// target has been found replaceable: no file yet, or a file that is not read-only (its
+// owner's write bit set, whoever runs the program) and that may be written.
 #pragma once
 
 #include <cairo.h>

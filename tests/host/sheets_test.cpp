@@ -522,6 +522,9 @@ TEST_F(Sheets, ErrorsSayWhatIsWrongAndLeaveNothingHalfWritten) {
     kbtest::write_file("old.pdf", "the old sheets");
     const std::string code = read_file("t.cod");
     kbtest::write_file("code.pdf", code); // a code file of an odd name
+    kbtest::write_file("short.cod", code.substr(0, 100));
+    kbtest::write_file("ro.pdf", "read-only sheets");
+    chmod("ro.pdf", 0444); // refused even where access() lets root write it
     const std::vector<std::string> before = files_here();
     const struct {
         const char *args;
@@ -537,6 +540,7 @@ TEST_F(Sheets, ErrorsSayWhatIsWrongAndLeaveNothingHalfWritten) {
         {"folder s.pdf", EPOCH, 2, "cannot read folder"},
         {"t.cod", EPOCH, 2, "wants FILE and OUT"},
         {"t.cod s.pdf t.pdf", EPOCH, 2, "wants FILE and OUT"},
+        {"short.cod s.pdf", EPOCH, 2, "kbtool: short.cod is not a 128 keys code file\n"},
         {"t.cod s.pdf --size", EPOCH, 2, "--size wants a value"},
         {"t.cod s.pdf --size 14mm", EPOCH, 2, "--size is not a number"},
         {"t.cod s.pdf --size 5.9", EPOCH, 2, "--size must be from 6 to 190 mm on a4 paper"},
@@ -548,6 +552,7 @@ TEST_F(Sheets, ErrorsSayWhatIsWrongAndLeaveNothingHalfWritten) {
         {"t.cod nowhere/s.pdf", EPOCH, 1, "cannot write nowhere/s.pdf"},
         {"t.cod folder.pdf", EPOCH, 1, "cannot write folder.pdf"},
         {"t.cod old.pdf/s.pdf", EPOCH, 1, "cannot write"},
+        {"t.cod ro.pdf", EPOCH, 1, "cannot write ro.pdf: read-only"},
         {"code.pdf code.pdf", EPOCH, 2, "code.pdf is the code file itself"},
     };
     for (const auto &c : CASES) {
@@ -560,6 +565,7 @@ TEST_F(Sheets, ErrorsSayWhatIsWrongAndLeaveNothingHalfWritten) {
         EXPECT_TRUE(fs::is_empty("folder.pdf"));
         EXPECT_EQ(read_file("old.pdf"), "the old sheets");
         EXPECT_EQ(read_file("code.pdf"), code);
+        EXPECT_EQ(read_file("ro.pdf"), "read-only sheets");
     }
     Result r = kbtool("k128c legends t.cod old.pdf");
     EXPECT_EQ(r.status, 0) << r.err;
