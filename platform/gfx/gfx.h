@@ -84,12 +84,15 @@ void GFX_PUTIMAGE(INT16 LEFT, INT16 TOP, const UINT8 *BUF, INT16 OP);
  * shows, and put back later pixel for pixel; no buffer of the caller's. EGA/VGA: the
  * bytes of each plane after the screen's (VGA 640 x 480: 27136 of its 65536), copied
  * through the latches, all four planes with one read and one write. Hercules:
- * display page 1, which the library maps in graphics mode. The area is whole display bytes:
- * LEFT and RIGHT widen to the bytes that hold them; it is clipped to the screen.
+ * display page 1 (32768 bytes), which the library maps in graphics mode only when no
+ * colour adapter answers beside the card (a CRT controller at 0x3D4: B8000 is then
+ * that adapter's text memory); with one there is no spare memory (GFX_SPAREBYTES 0)
+ * and nothing can be kept. The area is whole display bytes: LEFT and RIGHT widen to
+ * the bytes that hold them; it is clipped to the screen.
  * GFX_KEEPAREA: 0, or -1 (GFX_BUFFER_SMALL, nothing kept) when the area has more
  * bytes than GFX_SPAREBYTES. GFX_PUTBACKAREA: the area kept last, back in its place
  * (nothing when none is kept). The spare memory holds one area at a time. */
-UINT16 GFX_SPAREBYTES(void);           /* bytes per plane beyond the picture; 0 when not started */
+UINT16 GFX_SPAREBYTES(void);           /* bytes per plane beyond the picture; 0 when not started or none */
 INT16 GFX_KEEPAREA(INT16 LEFT, INT16 TOP, INT16 RIGHT, INT16 BOTTOM);
 void GFX_PUTBACKAREA(void);
 

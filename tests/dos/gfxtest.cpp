@@ -4,7 +4,8 @@
  * pixel (tests/dos/dosbox-test.sh gfx). Only pc.h and the graphics library.
  *
  * It detects the adapter, draws (an area kept in the spare display memory and put
- * back among it), and waits for a key; then back to text mode. When
+ * back among it: where nothing can be kept, the band drawn over it stays), and waits
+ * for a key; then back to text mode. When
  * the library does not start it writes the message and ends with status 1. */
 #include "platform/gfx/gfx.h"
 
@@ -55,12 +56,12 @@ static void SCENE(void) {
         GFX_PUTIMAGE(141, 250, IMAGE, GFX_XOR_PUT);
         GFX_PUTIMAGE(150, 260, IMAGE, GFX_XOR_PUT);
     }
-    /* An area kept in the adapter's spare memory, drawn over and put back. */
-    if (GFX_KEEPAREA(13, 240, 300, 330) == 0) {
-        GFX_SETCOLOR(13);
-        for (INT16 Y = 235; Y <= 335; Y++) GFX_LINE(0, Y, 320, Y);
-        GFX_PUTBACKAREA();
-    }
+    /* An area kept in the adapter's spare memory, drawn over and put back. The band
+     * is drawn either way, so a refused keep leaves it on the picture. */
+    INT16 KEPT = GFX_KEEPAREA(13, 240, 300, 330) == 0;
+    GFX_SETCOLOR(13);
+    for (INT16 Y = 235; Y <= 335; Y++) GFX_LINE(0, Y, 320, Y);
+    if (KEPT) GFX_PUTBACKAREA();
 }
 
 int PROGRAM_ENTRY(int, char **) {

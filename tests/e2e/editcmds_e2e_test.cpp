@@ -436,8 +436,9 @@ std::string save_as(const std::string &name) { return "press LAlt+F\npress Down\
 // The five defining commands, then ALT-Z again and again: each change comes back in
 // turn, the last first (a key-string key redefined by code gets its slot back), the
 // cell drawn again and the notice on the lower status line, until nothing is left.
+// On both displays (Hercules: the key-lock cells and the notice bar of its own).
 TEST_F(EditSession, UndoTakesBackEachKindOfChangeInTurn) {
-    Outcome r = run_script(&CONFIG_K128C, START + R"(
+    const std::string script = START + R"(
 press LAlt+C
 press Enter
 press A
@@ -488,18 +489,13 @@ press LAlt+Z
 snap undo-6
 press LAlt+Z
 snap nothing
-)" + save_as("end.cod") + "press LAlt+X\n");
-    EXPECT_EQ(r.status, 0) << r.err;
+)" + save_as("end.cod") + "press LAlt+X\n";
     const char *notices[] = {"Undone : Code redefine of key number 5",
                              "Undone : Null Key define of key number 7",
                              "Undone : Key String define of key number 5",
                              "Undone : Key Lock redefine of key lock position 3",
                              "Undone : Function redefine of key number 2",
                              "Undone : Code redefine of key number 1"};
-    for (int i = 0; i < 6; i++) EXPECT_EQ(lower_line("undo-" + std::to_string(i + 1)), notices[i]) << i;
-    EXPECT_EQ(lower_line("nothing"), "Nothing to undo");
-    EXPECT_TRUE(golden("undo-3", "undo-3"));  // keys 5 and 7 as at start, the rest as edited
-    EXPECT_TRUE(golden("undo-6", "undo-6"));  // the key-lock cell drawn as its command draws it
     auto first = [] {
         set_key(0, "a", 0x1C, 0);
         set_key(1, "F1", 0x05, 0x02);
@@ -507,20 +503,32 @@ snap nothing
         LKYCODE[2] = 0x1C;
         LKEYATRI[2] = 0x01;
     };
-    EXPECT_TRUE(same_file(read_file("all.cod"), expected_file(&CONFIG_K128C, [&] {
-                    first();
-                    set_string(4, {0x1A}, "z");
-                    set_key(4, "b", 0x32, 0);
-                    KEYSTR[4][KEYSTR_INUSE] = 0; // freed by the code redefine
-                    set_null(6);
-                })));
-    EXPECT_TRUE(same_file(read_file("one.cod"), expected_file(&CONFIG_K128C, [&] {
-                    first();
-                    set_string(4, {0x1A}, "z"); // its slot in use again
-                    set_null(6);
-                })));
-    EXPECT_TRUE(same_file(read_file("mid.cod"), expected_file(&CONFIG_K128C, first)));
-    EXPECT_TRUE(same_file(read_file("end.cod"), expected_file(&CONFIG_K128C, [] {})));
+    for (const char *display : {"vga", "hercules"}) {
+        SCOPED_TRACE(display);
+        std::string on = std::string(display) == "vga" ? "" : "hercules-";
+        Outcome r = run_script(&CONFIG_K128C, script, display);
+        EXPECT_EQ(r.status, 0) << r.err;
+        for (int i = 0; i < 6; i++) EXPECT_EQ(lower_line("undo-" + std::to_string(i + 1)), notices[i]) << i;
+        EXPECT_EQ(lower_line("nothing"), "Nothing to undo");
+        EXPECT_TRUE(golden(on + "undo-3", "undo-3")); // keys 5 and 7 as at start, the rest as edited
+        EXPECT_TRUE(golden(on + "undo-6", "undo-6")); // the key-lock cell drawn as its command draws it
+        EXPECT_TRUE(same_file(read_file("all.cod"), expected_file(&CONFIG_K128C, [&] {
+                        first();
+                        set_string(4, {0x1A}, "z");
+                        set_key(4, "b", 0x32, 0);
+                        KEYSTR[4][KEYSTR_INUSE] = 0; // freed by the code redefine
+                        set_null(6);
+                    })));
+        EXPECT_TRUE(same_file(read_file("one.cod"), expected_file(&CONFIG_K128C, [&] {
+                        first();
+                        set_string(4, {0x1A}, "z"); // its slot in use again
+                        set_null(6);
+                    })));
+        EXPECT_TRUE(same_file(read_file("mid.cod"), expected_file(&CONFIG_K128C, first)));
+        EXPECT_TRUE(same_file(read_file("end.cod"), expected_file(&CONFIG_K128C, [] {})));
+        fs::remove_all("snaps");
+        for (const char *f : {"all.cod", "one.cod", "mid.cod", "end.cod"}) fs::remove(f);
+    }
 }
 
 // HAS_EDIT after the changes taken back: the quit question comes only when the layout

@@ -6,7 +6,9 @@
 #include "editor/help.h"
 #include "editor/menus.h"
 #include "platform/gfx/adapters.h"
+#include "platform/sim/machine.h"
 #include "tests/support/editortest.h"
+#include "tests/support/hostfiles.h"
 
 namespace {
 
@@ -393,6 +395,100 @@ TEST_P(Menus, TheHelpScreenKeepsTheDrawingState) {
         EXPECT_EQ(sim::vga_gc(GC_ENABLE_SET_RESET), 0xFF);
     }
     GFX_SETWRITEMODE(GFX_COPY);
+}
+
+// ---- no room for the help box ---------------------------------------------------------------
+
+// Every byte of the layout an edit command can change, and HAS_EDIT.
+std::string layout_bytes() {
+    std::string b;
+    auto add = [&b](const void *p, size_t n) { b.append(static_cast<const char *>(p), n); };
+    add(SYMBL, sizeof SYMBL);
+    add(FKYCODE, sizeof FKYCODE);
+    add(KEYATRI, sizeof KEYATRI);
+    add(DEFINEKEY, sizeof DEFINEKEY);
+    add(KEYSTR, sizeof KEYSTR);
+    add(KREALSTR, sizeof KREALSTR);
+    add(LSYMBOL, sizeof LSYMBOL);
+    add(LKYCODE, sizeof LKYCODE);
+    add(LKEYATRI, sizeof LKEYATRI);
+    add(LDEFKEY, sizeof LDEFKEY);
+    add(&HAS_EDIT, sizeof HAS_EDIT);
+    return b;
+}
+
+class HelpWithoutRoom : public EditorTest {};
+
+// A colour adapter beside the Hercules card (a stand-in CRT controller at 0x3D4)
+// leaves no spare memory for the box's area. F1 is then used up and does nothing in
+// each mode of SELECT_WHICH: the screen, the layout and the drawing state stay as
+// they were, and the next key acts as usual. In a child process: the stand-in's ports
+// stay mapped.
+TEST_F(HelpWithoutRoom, F1IsUsedUpAndTheNextKeyActsAsUsualInEveryMode) {
+    const struct {
+        const char *mode;
+        std::vector<uint16_t> before;           // the keys before F1
+        int choosing;                           // IN_SELECT_KEY
+        uint16_t next;                          // the key after F1, then Enter
+        int result, col, item;                  // what SELECT_WHICH gives, CURX, LASTITEM
+    } cases[] = {
+        {"grid", {K_RIGHT}, 0, K_RIGHT, 13, 2, 0},
+        {"menu", {K_ALT_E, K_DOWN}, 0, K_DOWN, 3, 0, 3}, // the Down after F1 lights item 3
+        {"choosing a key", {K_RIGHT}, 1, K_RIGHT, 13, 2, 0},
+    };
+    const char *what[] = {"passed",
+                          "the editor did not start on Hercules without spare memory",
+                          "F1 changed the screen",
+                          "F1 changed the layout",
+                          "F1 changed the drawing state",
+                          "SELECT_WHICH gave another result",
+                          "keys were left over",
+                          "the key after F1 did not act as usual"};
+    for (const KBCONFIG *cfg : all_configs())
+        for (auto &c : cases) {
+            SCOPED_TRACE(std::string(cfg->NAME) + " " + c.mode);
+            int status = in_child([&]() -> int {
+                boot_display("hercules", cfg);
+                static uint8_t index = 0, regs[32] = {};
+                sim::map_ports(0x3D4, 0x3D5,
+                               {[](uint16_t port) { return port == 0x3D4 ? index : regs[index & 31]; },
+                                [](uint16_t port, uint8_t v) {
+                                    if (port == 0x3D4) index = v;
+                                    else regs[index & 31] = v;
+                                }});
+                editor_screen(cfg, "hercules"); // the ports stay mapped through the new power-on
+                if (!on_hercules() || GFX_SPAREBYTES() != 0) return 1;
+                IN_SELECT_KEY = c.choosing;
+                KeyFeed feed;
+                Area before;
+                std::string layout;
+                INT16 color = 0, mode = 0, block = 0;
+                int bad = 0;
+                for (uint16_t k : c.before) feed.keys({k});
+                feed.probe([&] {
+                        before = screen();
+                        layout = layout_bytes();
+                        color = GFX_GETCOLOR();
+                        mode = GFX_GETWRITEMODE();
+                        block = BLOCK_COLOR;
+                    })
+                    .keys({K_F1})
+                    .probe([&] {
+                        if (!(screen() == before)) bad = 2;
+                        else if (layout_bytes() != layout) bad = 3;
+                        else if (GFX_GETCOLOR() != color || GFX_GETWRITEMODE() != mode || BLOCK_COLOR != block)
+                            bad = 4;
+                    })
+                    .keys({c.next, K_ENTER});
+                int result = SELECT_WHICH();
+                if (bad) return bad;
+                if (result != c.result) return 5;
+                if (!feed.used_up()) return 6;
+                if (c.item ? LASTITEM != c.item : CURX != c.col) return 7;
+                return 0;
+            });
+            EXPECT_EQ(status, 0) << (status >= 0 && status < 8 ? what[status] : "the child failed");
+        }
 }
 
 // ---- the key string of the current key ----------------------------------------------------
