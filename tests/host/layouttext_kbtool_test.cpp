@@ -146,7 +146,17 @@ const Bad BAD[] = {
     {"", TOP + "\"keys\": []}", "key 1 missing"},
     {"", TOP + "\"key_lock\": [], \"strings\": []}", "field \"keys\" missing"},
     {"", TOP + "\"keys\": {\"x\": {\"a\": 1, \"a\": 2}}}", "field \"keys\": field \"a\" given twice"},
-    {"", TOP + "\"keys\": [{\"a\": 1, \"a\": 2}], \"keys\": []}", "field \"keys\": field \"a\" given twice"},
+    {"", TOP + "\"keys\": [{\"a\": 1, \"a\": 2}], \"keys\": []}", "keys entry 1: field \"a\" given twice"},
+    {"", "{\"format\":\"kbprog-layout\",\"version\":1,\"build\":\"k120c\",\"keys\":{\"x\":{\"a\":1,\"a\":2}},\"keys\":[]}",
+     "field \"keys\": field \"a\" given twice"},
+    {"", TOP + "\"keys\": {\"0\": {\"a\": 1, \"a\": 2}}, \"keys\": [{\"key\": 3}]}", "field \"keys\": field \"a\" given twice"},
+    // a list given twice: the entry is named from the list that holds the field twice
+    {"", TOP + "\"keys\": [{\"key\": 1, \"a\": 1, \"a\": 2}], \"keys\": [{\"key\": 7}]}", "key 1: field \"a\" given twice"},
+    {"", TOP + "\"strings\": [{\"slot\": 3}, {\"slot\": 4, \"text\": \"a\", \"text\": \"b\"}], \"strings\": [{\"slot\": 9}, {\"slot\": 8}]}",
+     "string 4: field \"text\" given twice"},
+    {"", TOP + "\"key_lock\": [{\"symbol\": \"a\", \"symbol\": \"b\", \"position\": 2}], \"key_lock\": []}",
+     "key-lock 2: field \"symbol\" given twice"},
+    {"", "[{\"a\": 1, \"a\": 2}]", "field \"a\" given twice"},
     {"", repeated("[", 17) + repeated("]", 17), "values nested more than 16 deep"},
     {"", repeated("[", 16) + repeated("]", 16), "not a kbprog-layout file: the text is no JSON object"},
     // keys
