@@ -42,6 +42,7 @@ int export_layout(const char *file, const char *out) {
     if (r != READ_OK) return say(r == READ_FAILED ? FAILED : INVALID, error);
     std::string text = to_json(layout);
     if (!out) return to_stdout(text) ? DONE : say(FAILED, "cannot write the standard output");
+    if (same_host_file(file, out)) return say(FAILED, std::string("the JSON text would replace the code file ") + file);
     return write_host_file(out, text) ? DONE : say(FAILED, std::string("cannot write ") + out);
 }
 

@@ -6,7 +6,9 @@
 //
 // Exit status: export and import 0 done, 1 a file could not be read or written, 2 the
 // input is no valid layout of CONFIG (and nothing was written); diff 0 equal, 1
-// different, 2 an error. Messages go to stderr, one line, "kbtool: " first.
+// different, 2 an error. Only plain files are read. Export replaces no OUT.json that
+// is read-only or no plain file, nor FILE itself (status 1). Messages go to stderr,
+// one line, "kbtool: " first.
 #pragma once
 
 namespace layouttext {

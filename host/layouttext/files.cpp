@@ -7,22 +7,37 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "host/layouttext/layouttext.h"
 #include "model/codefile.h"
 
 namespace layouttext {
 
+// Only a plain file is read: a name that is none (a FIFO, a device, a directory) is
+// refused before anything could wait on it, and the open itself never waits.
 bool read_host_file(const std::string &path, std::string *bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) return false;
-    *bytes = s.str();
-    return true;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
+    std::string all;
+    char buf[8192];
+    while (ok) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        all.append(buf, size_t(n));
+    }
+    ::close(fd);
+    if (ok) *bytes = all;
+    return ok;
+}
+
+bool same_host_file(const std::string &a, const std::string &b) {
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 namespace {
@@ -51,9 +66,19 @@ bool has_suffix(const std::string &s, const char *suffix) {
     return true;
 }
 
+// PATH is missing, or a plain file that may be written, by the rule of the program's
+// own saves: the owner's write bit counts whoever runs this (root too), and the host
+// must allow writing besides. A link that leads nowhere is no missing file.
+bool may_replace(const std::string &path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT && ::lstat(path.c_str(), &st) != 0;
+    return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) && ::access(path.c_str(), W_OK) == 0;
+}
+
 } // namespace
 
 bool write_host_file(const std::string &path, const std::string &text) {
+    if (!may_replace(path)) return false;
     std::string work = directory_of(path) + "/.kbtool-XXXXXX";
     int fd = mkstemp(&work[0]);
     if (fd < 0) return false;
@@ -66,24 +91,22 @@ bool write_host_file(const std::string &path, const std::string &text) {
     return false;
 }
 
+// READ_KEY decides what is a code file of the build (its size, or its size and
+// padding after it); the size is only read for the message.
 ReadResult read_code_file(const std::string &path, Layout *layout, std::string *error) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         *error = "cannot read " + path;
         return READ_FAILED;
     }
-    long want = CODEFILE_SIZE(NKEYS);
-    if (st.st_size != want) {
+    switch (READ_KEY(path.c_str())) {
+    case 0: *layout = from_model(); return READ_OK;
+    case CODEFILE_WRONG_SIZE:
         *error = path + ": not a " + KBCFG->NAME + " code file (" + std::to_string(st.st_size) + " bytes, not " +
-                 std::to_string(want) + ")";
+                 std::to_string(CODEFILE_SIZE(NKEYS)) + ")";
         return READ_INVALID;
+    default: *error = "cannot read " + path; return READ_FAILED;
     }
-    if (READ_KEY(path.c_str()) != 0) {
-        *error = "cannot read " + path;
-        return READ_FAILED;
-    }
-    *layout = from_model();
-    return READ_OK;
 }
 
 bool write_code_file(const Layout &layout, const std::string &path) {
@@ -99,9 +122,11 @@ ReadResult read_layout_file(const std::string &path, Layout *layout, std::string
         return READ_FAILED;
     }
     size_t first = bytes.find_first_not_of(" \t\r\n");
-    bool is_json = has_suffix(path, ".json") ||
-                   (bytes.size() != size_t(CODEFILE_SIZE(NKEYS)) && first != std::string::npos && bytes[first] == '{');
-    if (!is_json) return read_code_file(path, layout, error);
+    bool braced = first != std::string::npos && bytes[first] == '{';
+    if (!has_suffix(path, ".json")) {
+        ReadResult r = read_code_file(path, layout, error);
+        if (r != READ_INVALID || !braced) return r;
+    }
     if (from_json(bytes, KBCFG, layout, error)) return READ_OK;
     *error = path + ": " + *error;
     return READ_INVALID;

@@ -89,7 +89,9 @@ namespace {
 
 // Watches the parse: it ends the parse at a depth no layout needs, and it finds the
 // first field that an object of the text holds twice (the parsed value keeps only the
-// last one): the path of the object and the field's name.
+// last one): the path of the object, the field's name and, when the object is an
+// entry of a list at the top or lies inside one, that entry as the text gave it (a
+// list given twice is replaced in the parsed value, so the entry is kept here).
 class ParseWatch {
 public:
     // A layout nests four deep; the parse ends at this depth, before anything
@@ -97,9 +99,18 @@ public:
     static constexpr size_t MAX_DEPTH = 16;
     struct TooDeep {};
 
+    // One step of a path: a member's name, or an array's element by its position.
+    struct Step {
+        bool position = false;
+        std::string name;  // a member
+        size_t index = 0;  // an element
+    };
+
     bool found = false;
-    std::vector<std::string> path;  // member names and array indexes, from the top
+    std::vector<Step> path;  // from the top
     std::string name;
+    bool have_entry = false;
+    json entry;  // the top-level member's element that holds the field given twice
 
     bool operator()(int, json::parse_event_t event, json &parsed) {
         using E = json::parse_event_t;
@@ -109,12 +120,24 @@ public:
             if (frames.size() >= MAX_DEPTH) throw TooDeep();
             Frame f;
             f.array = event == E::array_start;
-            if (!frames.empty()) f.step = frames.back().array ? std::to_string(frames.back().next++) : frames.back().name;
+            if (!frames.empty()) {
+                Frame &parent = frames.back();
+                f.step.position = parent.array;
+                if (parent.array) f.step.index = parent.next++;
+                else f.step.name = parent.name;
+            }
             frames.push_back(f);
             break;
         }
         case E::object_end:
-        case E::array_end: frames.pop_back(); break;
+        case E::array_end:
+            // The third level is an element of a top-level member: the entry.
+            if (found && !have_entry && frames.size() == 3 && path.size() >= 2) {
+                entry = parsed;
+                have_entry = true;
+            }
+            frames.pop_back();
+            break;
         case E::key:
             frames.back().name = parsed.get<std::string>();
             if (!frames.back().names.insert(frames.back().name).second && !found) {
@@ -133,10 +156,10 @@ public:
 private:
     struct Frame {
         bool array = false;
-        size_t next = 0;              // index of the next element of an array
+        size_t next = 0;              // position of the next element of an array
         std::string name;             // the member being read in an object
         std::set<std::string> names;  // the members seen in an object
-        std::string step;             // this container's name or index in its parent
+        Step step;                    // this container's place in its parent
     };
     std::vector<Frame> frames;
 };
@@ -170,7 +193,7 @@ private:
     static List lock_list() { return {List::LOCK, "key_lock", "position", "key-lock", LOCK_POSITIONS}; }
     List strings_list() const { return {List::STRINGS, "strings", "slot", "string", cfg->KEYS}; }
 
-    std::string entry_name(const json &doc, const std::vector<std::string> &path) const;
+    std::string entry_name(const ParseWatch &watch) const;
     bool only_fields(const json &obj, const std::string &where, std::initializer_list<const char *> names);
     bool integer(const json &obj, const std::string &where, const char *field, long lo, long hi, long *value);
     bool text(const json &obj, const std::string &where, const char *field, int max, std::string *bytes);
@@ -209,7 +232,7 @@ bool Reader::read(const std::string &text, std::string *error) {
         return false;
     }
     if (watch.found) {
-        std::string where = entry_name(doc, watch.path);
+        std::string where = entry_name(watch);
         *error = (where.empty() ? "" : where + ": ") + "field " + quoted_text(watch.name) + " given twice";
         return false;
     }
@@ -222,20 +245,20 @@ bool Reader::read(const std::string &text, std::string *error) {
     return true;
 }
 
-// "key 5" (or "keys entry 3" while its number is unknown) for the object at PATH; ""
-// for the top.
-std::string Reader::entry_name(const json &doc, const std::vector<std::string> &path) const {
-    if (path.empty() || !doc.is_object()) return "";
+// "key 5" (or "keys entry 3" while its number is unknown) for the entry that holds the
+// field given twice, or "field \"keys\"" for a member of the top that is no list of
+// entries; "" for the top itself.
+std::string Reader::entry_name(const ParseWatch &watch) const {
+    const std::vector<ParseWatch::Step> &path = watch.path;
+    if (path.empty() || path[0].position) return ""; // the top, or a top that is no object
     for (const List &list : {keys_list(), lock_list(), strings_list()}) {
-        if (path[0] != list.member || path.size() < 2 || !doc[list.member].is_array()) continue;
-        size_t index = std::stoul(path[1]); // an array's elements are named by their index
-        if (index >= doc[list.member].size()) continue; // a later list of the same name replaced it
-        const json &e = doc[list.member][index];
+        if (path[0].name != list.member || path.size() < 2 || !path[1].position || !watch.have_entry) continue;
+        const json &e = watch.entry;
         if (e.is_object() && e.contains(list.id) && e[list.id].is_number_integer())
             return std::string(list.word) + " " + e[list.id].dump();
-        return std::string(list.member) + " entry " + std::to_string(index + 1);
+        return std::string(list.member) + " entry " + std::to_string(path[1].index + 1);
     }
-    return "field " + quoted_text(path[0]);
+    return "field " + quoted_text(path[0].name);
 }
 
 bool Reader::only_fields(const json &obj, const std::string &where, std::initializer_list<const char *> names) {

@@ -72,21 +72,27 @@ bool from_json(const std::string &text, const KBCONFIG *cfg, Layout *layout, std
 // (it holds no layout of the build); *ERROR says why.
 enum ReadResult { READ_OK = 0, READ_FAILED = 1, READ_INVALID = 2 };
 
-// Code file PATH, of exactly the active build's size, through READ_KEY.
+// Code file PATH through READ_KEY, which takes this build's size, or that size and
+// padding after it, as a code file.
 ReadResult read_code_file(const std::string &path, Layout *layout, std::string *error);
 
 // LAYOUT into code file PATH through WRITE_KEY, the code file's own safe save: true
 // when the file holds it (false for a layout of another build than the active one).
 bool write_code_file(const Layout &layout, const std::string &path);
 
-// Either kind of layout file: JSON when PATH ends in ".json" or, not being of a code
-// file's size, begins with "{"; a code file otherwise.
+// Either kind of layout file: JSON when PATH ends in ".json" or, being no code file
+// of the build by READ_KEY's rule, begins with "{"; a code file otherwise.
 ReadResult read_layout_file(const std::string &path, Layout *layout, std::string *error);
 
-// The whole of host file PATH; TEXT into PATH by a work file beside it that takes the
-// name only once it is complete (an old PATH stays as it was on failure).
+// The whole of host file PATH, false for a name that is no plain file; TEXT into PATH
+// by a work file beside it that takes the name only once it is complete (an old PATH
+// stays as it was on failure). An existing PATH is replaced only when it is a plain
+// file whose owner write bit is set (for root too) and that may be written.
 bool read_host_file(const std::string &path, std::string *bytes);
 bool write_host_file(const std::string &path, const std::string &text);
+
+// A and B name one existing file (under any names).
+bool same_host_file(const std::string &a, const std::string &b);
 
 // UTF8 in quotes, as JSON writes a text.
 std::string quoted_text(const std::string &utf8);

@@ -146,7 +146,17 @@ const Bad BAD[] = {
     {"", TOP + "\"keys\": []}", "key 1 missing"},
     {"", TOP + "\"key_lock\": [], \"strings\": []}", "field \"keys\" missing"},
     {"", TOP + "\"keys\": {\"x\": {\"a\": 1, \"a\": 2}}}", "field \"keys\": field \"a\" given twice"},
-    {"", TOP + "\"keys\": [{\"a\": 1, \"a\": 2}], \"keys\": []}", "field \"keys\": field \"a\" given twice"},
+    {"", TOP + "\"keys\": [{\"a\": 1, \"a\": 2}], \"keys\": []}", "keys entry 1: field \"a\" given twice"},
+    {"", "{\"format\":\"kbprog-layout\",\"version\":1,\"build\":\"k120c\",\"keys\":{\"x\":{\"a\":1,\"a\":2}},\"keys\":[]}",
+     "field \"keys\": field \"a\" given twice"},
+    {"", TOP + "\"keys\": {\"0\": {\"a\": 1, \"a\": 2}}, \"keys\": [{\"key\": 3}]}", "field \"keys\": field \"a\" given twice"},
+    // a list given twice: the entry is named from the list that holds the field twice
+    {"", TOP + "\"keys\": [{\"key\": 1, \"a\": 1, \"a\": 2}], \"keys\": [{\"key\": 7}]}", "key 1: field \"a\" given twice"},
+    {"", TOP + "\"strings\": [{\"slot\": 3}, {\"slot\": 4, \"text\": \"a\", \"text\": \"b\"}], \"strings\": [{\"slot\": 9}, {\"slot\": 8}]}",
+     "string 4: field \"text\" given twice"},
+    {"", TOP + "\"key_lock\": [{\"symbol\": \"a\", \"symbol\": \"b\", \"position\": 2}], \"key_lock\": []}",
+     "key-lock 2: field \"symbol\" given twice"},
+    {"", "[{\"a\": 1, \"a\": 2}]", "field \"a\" given twice"},
     {"", repeated("[", 17) + repeated("]", 17), "values nested more than 16 deep"},
     {"", repeated("[", 16) + repeated("]", 16), "not a kbprog-layout file: the text is no JSON object"},
     // keys
@@ -250,6 +260,11 @@ TEST_F(Refused, FilesThatFail) {
     write_file("in.json", base);
     write_file("short.cod", target.substr(0, 100));
     ASSERT_EQ(mkdir("ro", 0555), 0);
+    // Names that are no plain file; and a read-only file, read-only for root too.
+    ASSERT_EQ(mkfifo("fifo.json", 0644), 0);
+    ASSERT_EQ(mkdir("dir.json", 0755), 0);
+    write_file("ro.json", "old text");
+    ASSERT_EQ(chmod("ro.json", 0444), 0);
     const struct {
         const char *args;
         int status;
@@ -262,7 +277,14 @@ TEST_F(Refused, FilesThatFail) {
         {"k128c export t.cod nodir/out.json", 1, "kbtool: cannot write nodir/out.json\n"},
         {"k128c export t.cod ro/out.json", 1, "kbtool: cannot write ro/out.json\n"},
         {"k128c export t.cod >/dev/full", 1, "kbtool: cannot write the standard output\n"},
+        {"k128c export t.cod ro.json", 1, "kbtool: cannot write ro.json\n"},
+        {"k128c export t.cod fifo.json", 1, "kbtool: cannot write fifo.json\n"},
+        {"k128c export t.cod t.cod", 1, "kbtool: the JSON text would replace the code file t.cod\n"},
+        {"k128c export t.cod ./t.cod", 1, "kbtool: the JSON text would replace the code file t.cod\n"},
+        {"k128c export fifo.json", 1, "kbtool: cannot read fifo.json\n"},
         {"k128c import missing.json t.cod", 1, "kbtool: cannot read missing.json\n"},
+        {"k128c import fifo.json t.cod", 1, "kbtool: cannot read fifo.json\n"},
+        {"k128c import dir.json t.cod", 1, "kbtool: cannot read dir.json\n"},
         {"k128c import in.json nodir/t.cod", 1, "kbtool: cannot write nodir/t.cod\n"},
         {"k120c import in.json t.cod", 2, "kbtool: in.json: build \"k128c\" does not match k120c\n"},
     };
@@ -285,8 +307,48 @@ TEST_F(Refused, FilesThatFail) {
         EXPECT_EQ(r.out, "") << c.args;
     }
     EXPECT_EQ(read_file("t.cod"), target);
-    EXPECT_EQ(files_here(), (std::set<std::string>{"in.json", "t.cod", "short.cod", "ro"}));
+    EXPECT_EQ(read_file("ro.json"), "old text");
+    struct stat st;
+    EXPECT_TRUE(lstat("fifo.json", &st) == 0 && S_ISFIFO(st.st_mode));
+    EXPECT_EQ(files_here(),
+              (std::set<std::string>{"in.json", "t.cod", "short.cod", "ro", "fifo.json", "dir.json", "ro.json"}));
     chmod("ro", 0755);
+}
+
+// A code file padded after the layout, as a serial line delivers it: taken or refused
+// by the program's own reading rule, and a taken one is the layout without padding.
+TEST_F(Refused, PaddedCodeFiles) {
+    const std::string pad(1, char(CODEFILE_PAD));
+    const struct {
+        const char *name;
+        std::string tail;
+        bool taken;
+    } cases[] = {
+        {"pad1.cod", pad, true},
+        {"padmax.cod", repeated(pad, CODEFILE_PAD_MAX), true},
+        {"padmore.cod", repeated(pad, CODEFILE_PAD_MAX + 1), false},
+        {"zero.cod", std::string(1, '\0'), false},
+        {"padx.cod", repeated(pad, 20) + "x" + repeated(pad, 20), false},
+    };
+    const Outcome plain = kbtool("k128c export t.cod");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    write_file("t.json", plain.out);
+    for (const auto &c : cases) {
+        write_file(c.name, target + c.tail);
+        const std::string refused = std::string("kbtool: ") + c.name + ": not a k128c code file (" +
+                                    std::to_string(target.size() + c.tail.size()) + " bytes, not 14554)\n";
+        Outcome e = kbtool(std::string("k128c export ") + c.name);
+        EXPECT_EQ(e.status, c.taken ? 0 : 2) << c.name;
+        EXPECT_EQ(e.out, c.taken ? plain.out : "") << c.name;
+        EXPECT_EQ(e.err, c.taken ? "" : refused) << c.name;
+        for (const char *other : {"t.cod", "t.json"}) {
+            Outcome d = kbtool(std::string("k128c diff ") + c.name + " " + other);
+            EXPECT_EQ(d.status, c.taken ? 0 : 2) << c.name << " " << other;
+            EXPECT_EQ(d.out, "") << c.name << " " << other;
+            EXPECT_EQ(d.err, c.taken ? "" : refused) << c.name << " " << other;
+        }
+        std::remove(c.name);
+    }
 }
 
 TEST_F(Refused, WrongArgumentsGiveTheUsage) {
@@ -377,6 +439,9 @@ TEST_F(Diff, EveryDifferenceInOrder) {
 TEST_F(Diff, Errors) {
     write_file("bad.json", base.substr(0, 200));
     write_file("other.bin", "not a layout");
+    ASSERT_EQ(mkfifo("fifo.json", 0644), 0);
+    ASSERT_EQ(mkfifo("fifo", 0644), 0);
+    ASSERT_EQ(mkdir("dir.json", 0755), 0);
     const struct {
         const char *args, *err;
     } cases[] = {
@@ -385,6 +450,9 @@ TEST_F(Diff, Errors) {
         {"t.cod bad.json",
          "kbtool: bad.json: line 7, column 14: syntax error while parsing object - unexpected end of input; expected '}'\n"},
         {"other.bin t.cod", "kbtool: other.bin: not a k128c code file (12 bytes, not 14554)\n"},
+        {"fifo.json t.cod", "kbtool: cannot read fifo.json\n"},
+        {"t.cod fifo", "kbtool: cannot read fifo\n"},
+        {"t.cod dir.json", "kbtool: cannot read dir.json\n"},
     };
     for (const auto &c : cases) {
         Outcome r = kbtool(std::string("k128c diff ") + c.args);
