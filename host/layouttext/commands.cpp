@@ -51,6 +51,7 @@ int import_layout(const char *in, const char *file) {
     if (!read_host_file(in, &text)) return say(FAILED, std::string("cannot read ") + in);
     Layout layout;
     if (!from_json(text, KBCFG, &layout, &error)) return say(INVALID, std::string(in) + ": " + error);
+    if (same_host_file(in, file)) return say(FAILED, std::string("the code file would replace the JSON text ") + in);
     return write_code_file(layout, file) ? DONE : say(FAILED, std::string("cannot write ") + file);
 }
 

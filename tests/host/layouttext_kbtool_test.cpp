@@ -286,6 +286,8 @@ TEST_F(Refused, FilesThatFail) {
         {"k128c import fifo.json t.cod", 1, "kbtool: cannot read fifo.json\n"},
         {"k128c import dir.json t.cod", 1, "kbtool: cannot read dir.json\n"},
         {"k128c import in.json nodir/t.cod", 1, "kbtool: cannot write nodir/t.cod\n"},
+        {"k128c import in.json in.json", 1, "kbtool: the code file would replace the JSON text in.json\n"},
+        {"k128c import in.json ./in.json", 1, "kbtool: the code file would replace the JSON text in.json\n"},
         {"k120c import in.json t.cod", 2, "kbtool: in.json: build \"k128c\" does not match k120c\n"},
     };
     for (const auto &c : cases) {
@@ -307,6 +309,7 @@ TEST_F(Refused, FilesThatFail) {
         EXPECT_EQ(r.out, "") << c.args;
     }
     EXPECT_EQ(read_file("t.cod"), target);
+    EXPECT_EQ(read_file("in.json"), base);
     EXPECT_EQ(read_file("ro.json"), "old text");
     struct stat st;
     EXPECT_TRUE(lstat("fifo.json", &st) == 0 && S_ISFIFO(st.st_mode));
