@@ -1,6 +1,7 @@
 // What every insert shows (the texts of the key grid's cells in UTF-8), and how its
 // legend is fitted into the square: no text between its inner margin and its cut
 // line, an ellipsis only where even the smallest legible size cannot hold the text.
+#include <algorithm>
 #include <cairo.h>
 
 #include <string>
@@ -149,6 +150,46 @@ legends::Fit draw_alone(const legends::Fonts &fonts, const Insert &in, double si
     cairo_surface_destroy(drawn);
     cairo_surface_destroy(outline);
     return fit;
+}
+
+// A word too wide for its line is broken as it stands, with no hyphen the legend does
+// not hold: the first line of a broken "MMMMMMMMMMMM" ends in the stem of an M, as tall
+// as the line, not in a short dash.
+TEST(Fitting, AWordBrokenAcrossLinesGetsNoHyphen) {
+    legends::Fonts fonts;
+    ASSERT_TRUE(fonts.ok()) << fonts.error();
+    Insert in;
+    in.lines = {"MMMMMMMMMMMM"};
+    const double size = 19.05 * legends::PT_PER_MM;
+    legends::Fit fit, none;
+    cairo_surface_t *drawn = drawn_alone(fonts, in, size, fit);
+    cairo_surface_t *outline = drawn_alone(fonts, Insert{}, size, none);
+    const int px = cairo_image_surface_get_width(drawn);
+    auto ink = [&](int x, int y) { return pixel_at(drawn, x, y) != 0xFFFFFF && pixel_at(outline, x, y) == 0xFFFFFF; };
+    // The rows of the first line of text, and its rightmost inked column.
+    int top = -1, bottom = -1, right = -1;
+    for (int y = 0; y < px && (bottom < 0 || bottom == y - 1); y++) {
+        bool any = false;
+        for (int x = 0; x < px; x++)
+            if (ink(x, y)) {
+                any = true;
+                right = std::max(right, x);
+            }
+        if (any && top < 0) top = y;
+        if (any) bottom = y;
+    }
+    ASSERT_GE(top, 0) << "nothing drawn";
+    int tall = 0; // rows of the line with ink in its last three columns
+    for (int y = top; y <= bottom; y++)
+        for (int x = right - 2; x <= right; x++)
+            if (ink(x, y)) {
+                tall++;
+                break;
+            }
+    EXPECT_GE(2 * tall, bottom - top + 1) << "the first line ends in a mark " << tall << " px high of its "
+                                          << bottom - top + 1;
+    cairo_surface_destroy(drawn);
+    cairo_surface_destroy(outline);
 }
 
 TEST_P(Inserts, EveryLegendStaysInsideTheInnerMarginAtEverySize) {
