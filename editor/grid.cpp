@@ -130,7 +130,7 @@ void CELL_NUMBER(INT16 X, INT16 Y, INT16 N) {
 
 void MATRIX(INT16 GX1, INT16 GY1, INT16 GX2, INT16 GY2, INT16 BOXCOLOR, INT16 CW, INT16 CH) {
     char TITLE[sizeof KBTYPE_STR + 12];
-    INT16 X, Y, P, ROW, COL;
+    INT16 X, Y, P, K, LEFT, TOP, RIGHT, BOTTOM;
     INT16 HERC = ON_HERCULES();
     if (CW <= 0 || CH <= 0) return;
     snprintf(TITLE, sizeof TITLE, "KEYBOARD : %s", KBTYPE_STR);
@@ -140,32 +140,30 @@ void MATRIX(INT16 GX1, INT16 GY1, INT16 GX2, INT16 GY2, INT16 BOXCOLOR, INT16 CW
     for (X = (INT16)(GX1 + CW); X < GX2; X = (INT16)(X + CW)) GFX_LINE(X, GY1, X, GY2);
     for (Y = (INT16)(GY1 + CH); Y < GY2 - 1; Y = (INT16)(Y + CH)) GFX_LINE(GX1, Y, GX2, Y);
 
-    if (!HERC) {
-        INT16 TOP = (INT16)(GY2 + LOCK_GAP), BOTTOM = (INT16)(GY2 + CH + LOCK_GAP);
-        DRAW_WINDOW(GX1, TOP, (INT16)(6 * CW), BOTTOM, BOXCOLOR);
-        for (X = (INT16)(GX1 + CW); X < 6 * CW; X = (INT16)(X + CW)) GFX_LINE(X, TOP, X, BOTTOM);
-    } else {
-        INT16 LEFT = (INT16)(GX2 + 2), RIGHT = (INT16)(GX2 + CW + 2);
-        DRAW_WINDOW(LEFT, (INT16)(GY1 - 2 * CH), RIGHT, (INT16)(GY1 + 4 * CH), BOXCOLOR);
-        for (P = 0; P <= 4; P++) {
-            Y = (INT16)(GY1 - CH + P * CH);
-            GFX_LINE(LEFT, Y, RIGHT, Y);
-        }
+    /* The key-lock cells where the geometry has them: a row under the grid, or a
+     * column beside it on Hercules. */
+    LEFT = LOCK_X_ON(0, HERC);
+    TOP = LOCK_Y_ON(0, HERC);
+    RIGHT = HERC ? (INT16)(LEFT + XOFF) : LOCK_X_ON(LOCK_POSITIONS, 0);
+    BOTTOM = HERC ? LOCK_Y_ON(LOCK_POSITIONS, 1) : (INT16)(TOP + YOFF);
+    DRAW_WINDOW(LEFT, TOP, RIGHT, BOTTOM, BOXCOLOR);
+    for (P = 1; P < LOCK_POSITIONS; P++) {
+        if (HERC) GFX_LINE(LEFT, LOCK_Y_ON(P, 1), RIGHT, LOCK_Y_ON(P, 1));
+        else GFX_LINE(LOCK_X_ON(P, 0), TOP, LOCK_X_ON(P, 0), BOTTOM);
     }
 
-    for (ROW = 0; ROW < KBCFG->ROWS; ROW++)
-        for (COL = 0; COL < KBCFG->COLS; COL++)
-            CELL_NUMBER((INT16)(GX1 + COL * CW + 4), (INT16)(GY1 + ROW * CH + 3), (INT16)(ROW * KBCFG->COLS + COL + 1));
+    for (K = 0; K < KBCFG->ROWS * KBCFG->COLS; K++)
+        CELL_NUMBER((INT16)(KEY_CELL_X(K) + 4), (INT16)(KEY_CELL_Y(K) + 3), (INT16)(K + 1));
 
-    for (P = 1; P <= LOCK_POSITIONS; P++) {
-        INT16 NX = (INT16)((HERC ? GX2 + 2 : GX1 + (P - 1) * CW) + GRID_GEOMETRY(HERC)->LOCK_NUMBER_X);
-        INT16 NY = (INT16)((HERC ? GY1 + (P - 3) * CH : GY2 + LOCK_GAP) + 3);
-        CELL_NUMBER(NX, NY, P);
-        if (GRID_GEOMETRY(HERC)->LOCK_LABELS) GFX_OUTTEXTXY((INT16)(NX + 10), NY, KLOCK[P - 1]);
+    for (P = 0; P < LOCK_POSITIONS; P++) {
+        INT16 NX = (INT16)(LOCK_X_ON(P, HERC) + GRID_GEOMETRY(HERC)->LOCK_NUMBER_X);
+        INT16 NY = (INT16)(LOCK_Y_ON(P, HERC) + 3);
+        CELL_NUMBER(NX, NY, (INT16)(P + 1));
+        if (GRID_GEOMETRY(HERC)->LOCK_LABELS) GFX_OUTTEXTXY((INT16)(NX + 10), NY, KLOCK[P]);
     }
 
-    if (HERC) GFX_OUTTEXTXY((INT16)(GX2 - 5), (INT16)(GY1 - 2 * CH - 13), "Key Lock");
-    else GFX_OUTTEXTXY(0, (INT16)(GY2 + 2), "Key Lock area");
+    if (HERC) GFX_OUTTEXTXY((INT16)(LEFT - 7), (INT16)(TOP - 13), "Key Lock");
+    else GFX_OUTTEXTXY(LEFT, (INT16)(TOP - 10), "Key Lock area");
 
     SHOW_ORIGN(CBL);
 

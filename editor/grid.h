@@ -23,6 +23,9 @@ extern INT16 LLASTX, LLASTY, LASTX, LASTY;
 void INIT_GRID(void);
 
 void COLORIMAGE(INT16 X, INT16 Y, INT16 COLOR);
+/* The whole grid. It is called with the geometry's X1, Y1, X2, Y2, XOFF and YOFF:
+ * the cells' numbers, the key-lock cells and the symbols stand where the geometry
+ * puts them (KEY_CELL_X/Y, LOCK_X_ON/LOCK_Y_ON). */
 void MATRIX(INT16 X1, INT16 Y1, INT16 X2, INT16 Y2, INT16 BOXCOLOR, INT16 XOFF, INT16 YOFF);
 void CLEAR_ALL(void);
 void REDRAW(void);

@@ -67,7 +67,8 @@ Rules read_rules(const fs::path &readme, std::string &error) {
 }
 
 // The room of a path relative to the top: the longest room of the rules that holds
-// its folder ("platform" holds only the files directly in platform/).
+// its folder. A subfolder without a rule line of its own is in its parent's room:
+// host/entry/ is in "host", and a new platform/foo/ would be in "platform".
 std::string room_of(const Rules &rules, const fs::path &rel) {
     std::string folder = rel.parent_path().generic_string();
     std::string best;
@@ -157,18 +158,21 @@ TEST(Layers, EverySourceIncludesOnlyWhatItsLayerMayUse) {
 }
 
 // The check itself, on a small tree: an include upwards, a system header in a
-// freestanding room, a file outside every room and a missing target are each named.
+// freestanding room, a file outside every room and a missing target are each named;
+// a subfolder without a rule line of its own is held to its parent's rule.
 TEST(Layers, TheCheckNamesEachKindOfBreak) {
     fs::path t = fs::temp_directory_path() / ("kb_layers_" + std::to_string(::getpid()));
     fs::remove_all(t);
     fs::create_directories(t / "low");
     fs::create_directories(t / "high");
     fs::create_directories(t / "stray");
+    fs::create_directories(t / "low" / "sub"); // no rule line of its own: in "low"
     auto write = [&](const fs::path &p, const std::string &text) { std::ofstream(t / p) << text; };
     write("README.md", "layer rules:\n```\nlow:\nhigh: low\nfreestanding: low\n```\n");
     write("low/a.h", "#include \"high/b.h\"\n#include <vector>\n");
     write("high/b.h", "#include \"low/a.h\"\n#include \"low/none.h\"\n#include <vector>\n");
     write("stray/c.cpp", "\n");
+    write("low/sub/d.h", "#include \"high/b.h\"\n#include \"low/a.h\"\n");
     std::string error;
     Rules rules = read_rules(t / "README.md", error);
     ASSERT_EQ(error, "");
@@ -179,6 +183,7 @@ TEST(Layers, TheCheckNamesEachKindOfBreak) {
         "low/a.h:2: #include <vector> (low uses no system header)",
         "high/b.h:2: #include \"low/none.h\" (no such file from the top)",
         "stray/c.cpp: in no room of the layer rules",
+        "low/sub/d.h:1: #include \"high/b.h\" (low may not use high)",
     };
     EXPECT_EQ(got, want);
     fs::remove_all(t);

@@ -5,6 +5,7 @@
 #include "capture/codetables.h"
 #include "host/layouttext/cp437.h"
 #include "model/layout.h"
+#include "screen/geometry.h"
 
 namespace legends {
 
@@ -62,7 +63,7 @@ Insert lock_insert(int p) {
     Insert in;
     in.kind = Insert::LOCK;
     in.corner = std::to_string(p + 1);
-    if (NKEYS != 78) { // the 78-key builds show the key-lock numbers only
+    if (GRID_GEOMETRY(0)->LOCK_LABELS) { // where the key grid labels them (either display)
         std::string label = trimmed(cp437_to_utf8(KLOCK[p], sizeof KLOCK[0]));
         if (!label.empty()) in.corner += " " + label;
     }

@@ -137,7 +137,6 @@ TEST_P(NoCodeFile, KbtoolListSaysSoAndWritesNothing) {
 
 TEST_P(NoCodeFile, OpenSaysSoAndKeepsTheLayout) {
     editor_screen(&CONFIG_K128C, "vga");
-    INIT_FILECMDS();
     snprintf(SYMBL[0], SYMBOL_SIZE, "%s", "MINE");
     snprintf(FILENAME, sizeof FILENAME, "%s", "mine.cod");
     const std::string layout = layout_now();
@@ -159,10 +158,7 @@ TEST_P(NoCodeFile, EditorStartsFromTheDefaultSymbolsAndNeverSavesOverIt) {
         DEFAULT_SYMBOLS();
         return layout_now();
     }();
-    fresh_machine(&CONFIG_K128C);
     boot_display("vga");
-    INIT_FILECMDS();
-    INIT_MENUS();
     LowerLineWatch watch;
     std::string at_quit;
     KeyFeed feed;

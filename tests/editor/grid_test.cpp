@@ -3,13 +3,12 @@
 #include <cstring>
 #include <string>
 
-#include "capture/captured.h"
-#include "capture/codetables.h"
 #include "editor/grid.h"
 #include "model/layout.h"
 #include "platform/gfx/gfx.h"
 #include "platform/sim/romfont.h"
 #include "tests/support/displaytest.h"
+#include "tests/support/editortest.h"
 #include "tests/support/golden.h"
 
 namespace {
@@ -23,29 +22,6 @@ void start_graphics(const KBCONFIG *cfg, const char *display) {
     kbtest::boot_display(display, cfg);
     ASSERT_EQ(INIT_GRAPH(), 0);
     SET_GEOMETRY();
-}
-
-// The editor's start-up as far as the grid goes: graphics, geometry, the default
-// symbols made from the legends, "US", a clear screen and the grid.
-void start_editor(const KBCONFIG *cfg, const char *display) {
-    start_graphics(cfg, display);
-    GFX_SETCOLOR(15);
-    GFX_SETBKCOLOR(1);
-    for (INT16 i = 0; i < NKEYS; i++) {
-        GETSYMBOL(i);
-        strncpy(SYMBL[i], SYMBOL, SYMBOL_SIZE - 1);
-        SYMBL[i][SYMBOL_SIZE - 1] = 0;
-    }
-    for (INT16 p = 0; p < LOCK_POSITIONS; p++) {
-        GETLSYMBOL(p);
-        strncpy(LSYMBOL[p], SYMBOL, SYMBOL_SIZE - 1);
-        LSYMBOL[p][SYMBOL_SIZE - 1] = 0;
-    }
-    strcpy(KBTYPE_STR, "US");
-    GFX_CLEARDEVICE();
-    LLASTX = X1;
-    LLASTY = Y1;
-    MATRIX(X1, Y1, X2, Y2, 0x1F, XOFF, YOFF);
 }
 
 struct Build {
@@ -69,7 +45,7 @@ std::vector<Build> all_builds() {
 class Grid : public kbtest::DisplayTest, public ::testing::WithParamInterface<Build> {};
 
 TEST_P(Grid, MatchesItsReferenceImage) {
-    start_editor(GetParam().cfg, GetParam().display);
+    kbtest::first_screen(GetParam().cfg, GetParam().display);
     EXPECT_TRUE(kbtest::matches_golden(std::string("grid-") + GetParam().cfg->NAME + "-" + GetParam().display));
 }
 
@@ -97,7 +73,7 @@ class Geometry : public kbtest::DisplayTest {};
 TEST_F(Geometry, EachBuildAndDisplayHasItsCellSizeAndExtents) {
     for (const Extent &e : EXTENTS) {
         SCOPED_TRACE(std::string(e.config) + " " + e.display);
-        start_editor(FIND_CONFIG(e.config), e.display);
+        kbtest::first_screen(FIND_CONFIG(e.config), e.display);
         EXPECT_EQ(X1, 0);
         EXPECT_EQ(Y1, 106);
         EXPECT_EQ(XOFF, e.xoff);
@@ -154,32 +130,32 @@ TEST_F(Geometry, KeyNumbersSitAtTheirCellOrigins) {
     } cases[] = {{"k128c", 17, 0, 142}, {"k128c", 128, 585, 358}, {"k120c", 21, 0, 142}, {"k78m", 14, 0, 154}};
     for (auto &c : cases) {
         SCOPED_TRACE(c.config);
-        start_editor(FIND_CONFIG(c.config), "vga");
+        kbtest::first_screen(FIND_CONFIG(c.config), "vga");
         expect_text(c.x + 4, c.y + 3, std::to_string(c.key), 15);
         for (int x = c.x; x <= c.x + XOFF; x++) ASSERT_EQ(pixel(x, c.y), 15) << x;
     }
 }
 
 TEST_F(Geometry, KeyLockCellsShowNumberLabelAndHeading) {
-    start_editor(&CONFIG_K128C, "vga");
+    kbtest::first_screen(&CONFIG_K128C, "vga");
     for (int x = 195; x <= 234; x++) ASSERT_EQ(pixel(x, 406), 15) << x;  // cell 6 spans x 195..234
     for (int y = 406; y <= 442; y++) ASSERT_EQ(pixel(195, y), 15) << y;
     expect_text(195 + 4, 406 + 3, "6", 15);
     expect_text(195 + 14, 406 + 3, "X", 15);
     expect_text(0 + 14, 406 + 3, "OFF", 15);
     expect_text(0, 396, "Key Lock area", 15);
-    start_editor(&CONFIG_K128C, "hercules");
+    kbtest::first_screen(&CONFIG_K128C, "hercules");
     expect_text(644, 46 + 3, "1", 1);
     expect_text(654, 46 + 3, "OFF", 1);
     expect_text(644, 46 + 5 * 30 + 3, "6", 1);
     expect_text(635, 33, "Key Lock", 1);
-    start_editor(&CONFIG_K78C, "vga"); // numbers only
+    kbtest::first_screen(&CONFIG_K78C, "vga"); // numbers only
     expect_text(4, 409, "1", 15);
     EXPECT_EQ(pixel(14 + 3, 409 + 3), 0);
 }
 
 TEST_F(Geometry, TheKeyboardTypeLabelIsWhiteOnLightGrey) {
-    start_editor(&CONFIG_K128C, "vga");
+    kbtest::first_screen(&CONFIG_K128C, "vga");
     const sim::Font8x8 &f = sim::rom_font();
     std::string label = "KEYBOARD : US";
     int bar_end = 488 + 8 * int(label.size()) - 1; // the bar starts at the character column of x 490
@@ -286,7 +262,7 @@ protected:
 };
 
 TEST_F(Cells, OnColourInvertingTwiceRestoresTheCell) {
-    start_editor(&CONFIG_K128C, "vga");
+    kbtest::first_screen(&CONFIG_K128C, "vga");
     Area before = around(0, 142);
     COLORIMAGE(0, 142, 240);
     expect_cell(before, 0, 142, [](int v) { return 15 - v; });
@@ -295,7 +271,7 @@ TEST_F(Cells, OnColourInvertingTwiceRestoresTheCell) {
 }
 
 TEST_F(Cells, OnColourPlainClearsBordersAndContents) {
-    start_editor(&CONFIG_K128C, "vga");
+    kbtest::first_screen(&CONFIG_K128C, "vga");
     Area before = around(39, 142);
     COLORIMAGE(39, 142, 31);
     expect_cell(before, 39, 142, [](int) { return 0; });
@@ -304,7 +280,7 @@ TEST_F(Cells, OnColourPlainClearsBordersAndContents) {
 TEST_F(Cells, OnColourSixteenTimesKXorsColourK) {
     for (int k : {1, 4, 7, 14}) {
         SCOPED_TRACE(k);
-        start_editor(&CONFIG_K78C, "vga");
+        kbtest::first_screen(&CONFIG_K78C, "vga");
         COLORIMAGE(48, 154, 240); // a mix of values in the cell first
         Area before = around(48, 154);
         COLORIMAGE(48, 154, INT16(16 * k));
@@ -313,7 +289,7 @@ TEST_F(Cells, OnColourSixteenTimesKXorsColourK) {
 }
 
 TEST_F(Cells, OnHerculesPlainBlackensAndAnythingElseInverts) {
-    start_editor(&CONFIG_K120M, "hercules");
+    kbtest::first_screen(&CONFIG_K120M, "hercules");
     Area before = around(40, 136);
     COLORIMAGE(40, 136, 240);
     expect_cell(before, 40, 136, [](int v) { return 1 - v; });
@@ -324,13 +300,13 @@ TEST_F(Cells, OnHerculesPlainBlackensAndAnythingElseInverts) {
 }
 
 TEST_F(Cells, ReverseCurHighlightsTheKeysCellAndReverseCurlTheLockCell) {
-    start_editor(&CONFIG_K128C, "vga");
+    kbtest::first_screen(&CONFIG_K128C, "vga");
     Area key = around(0, 142), lock = around(78, 406);
     REVERSE_CUR(16);
     expect_cell(key, 0, 142, [](int v) { return 15 - v; });
     REVERSE_CURL(2);
     expect_cell(lock, 78, 406, [](int v) { return 15 - v; });
-    start_editor(&CONFIG_K128C, "hercules");
+    kbtest::first_screen(&CONFIG_K128C, "hercules");
     Area herc_lock = around(642, 106);
     REVERSE_CURL(2);
     expect_cell(herc_lock, 642, 106, [](int v) { return 1 - v; });
@@ -339,7 +315,7 @@ TEST_F(Cells, ReverseCurHighlightsTheKeysCellAndReverseCurlTheLockCell) {
 TEST_F(Cells, ClearAllEmptiesEveryCellAndRedrawBringsTheGridBack) {
     for (const char *display : {"vga", "hercules"}) {
         SCOPED_TRACE(display);
-        start_editor(&CONFIG_K128C, display);
+        kbtest::first_screen(&CONFIG_K128C, display);
         sim::Screen grid = sim::current_screen();
         CLEAR_ALL();
         for (int y = Y1; y <= Y2; y++)
@@ -351,7 +327,7 @@ TEST_F(Cells, ClearAllEmptiesEveryCellAndRedrawBringsTheGridBack) {
 }
 
 TEST_F(Cells, TheGridSavesTheCursorCellForTheCursor) {
-    start_editor(&CONFIG_K120C, "vga");
+    kbtest::editor_screen(&CONFIG_K120C, "vga");
     EXPECT_EQ(LASTX, X1);
     EXPECT_EQ(LASTY, Y1);
     EXPECT_EQ(CURSORBUF[0] + 1, XOFF + 1);

@@ -94,16 +94,21 @@ private:
 
 // ---- the editor's screen ------------------------------------------------------------------
 
-// The screen as the start screen leaves it: graphics on DISPLAY, geometry of CFG, the
-// default symbols, the grid, the menu bar, the cursor on key number 1, nothing open.
-// The program's own steps: the start state, the options of an empty command line,
-// graphics, the first screen (no code file in the scratch directory: the default
-// symbols) and the screen the start screen leaves.
-inline void editor_screen(const KBCONFIG *cfg, const char *display) {
+// The first screen: graphics on DISPLAY, geometry of CFG, the default symbols, "US"
+// and the grid. The program's own steps: the start state, the options of an empty
+// command line, graphics and the first screen (no code file in the scratch
+// directory: the default symbols).
+inline void first_screen(const KBCONFIG *cfg, const char *display) {
     boot_display(display, cfg);
     READ_OPTIONS(0, nullptr);
     ASSERT_EQ(INIT_GRAPH(), 0);
     FIRST_SCREEN();
+}
+
+// The screen as the start screen leaves it: the first screen, then the menu bar, the
+// cursor on key number 1, nothing open (the program's EDITOR_SCREEN).
+inline void editor_screen(const KBCONFIG *cfg, const char *display) {
+    first_screen(cfg, display);
     EDITOR_SCREEN();
 }
 

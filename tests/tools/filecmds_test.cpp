@@ -27,7 +27,6 @@ protected:
     void SetUp() override {
         EditorTest::SetUp();
         editor_screen(&CONFIG_K128C, GetParam());
-        INIT_FILECMDS();
     }
     // What the lower and the upper status line show half way through the next
     // one-second message.

@@ -48,21 +48,6 @@ std::string cp437(const std::string &utf8) {
     return out;
 }
 
-// The symbols the editor makes from the legends when it starts without a code file.
-void default_symbols() {
-    for (int i = 0; i < NKEYS; i++) {
-        GETSYMBOL(INT16(i));
-        std::memset(SYMBL[i], 0, SYMBOL_SIZE);
-        std::strncpy(SYMBL[i], SYMBOL, SYMBOL_SIZE - 1);
-    }
-    for (int p = 0; p < LOCK_POSITIONS; p++) {
-        GETLSYMBOL(INT16(p));
-        std::memset(LSYMBOL[p], 0, SYMBOL_SIZE);
-        std::strncpy(LSYMBOL[p], SYMBOL, SYMBOL_SIZE - 1);
-    }
-    for (int i = 0; i < MAXKEYS; i++) KEYSTR[i][KEYSTR_INUSE] = 0;
-}
-
 void set_text(char *dst, size_t size, const std::string &text) {
     std::memset(dst, 0, size);
     std::memcpy(dst, text.data(), std::min(size, text.size()));
@@ -124,7 +109,7 @@ std::string lock_cell(const std::vector<std::string> &lines, int position, RowLi
 // ---- the 128-key default layout against the example listing ----
 
 TEST_F(SimTest, DefaultLayoutBeginsAsTheExampleListing) {
-    default_symbols();
+    DEFAULT_SYMBOLS();
     ASSERT_EQ(DO_PRINT(), 0);
     std::string file = kbtest::read_file("aaa");
     EXPECT_EQ(file.compare(0, 27, "0 76  0\r\n1  5  4\r\n2  6  4\r\n"), 0) << file.substr(0, 40);
@@ -150,7 +135,7 @@ TEST_F(SimTest, DefaultLayoutBeginsAsTheExampleListing) {
 }
 
 TEST_F(SimTest, DefaultKeyLockTableIsTheExampleAndFollowsTheKeyTable) {
-    default_symbols();
+    DEFAULT_SYMBOLS();
     std::vector<std::string> lines = print_listing();
     const char *example[] = {
         "└────┴────┴────┴────┴────┴────┴────┴────┴────┴────┴────┴────┴────┴────┴────┴────┘",
@@ -197,7 +182,7 @@ TEST_F(SimTest, DefaultLayoutCells) {
     };
     for (const auto &c : cases) {
         kbtest::fresh_machine(c.cfg);
-        default_symbols();
+        DEFAULT_SYMBOLS();
         std::vector<std::string> lines = print_listing();
         EXPECT_EQ(key_cell(lines, c.key_number, c.kind), c.expected)
             << c.cfg->NAME << " key " << c.key_number << ": " << c.why;
@@ -227,7 +212,7 @@ TEST_P(ListingKeyStrings, ListsEverySlotInUse) {
     for (const auto &c : cases)
         if (c.cfg == GetParam()) k = &c;
     ASSERT_NE(k, nullptr);
-    default_symbols();
+    DEFAULT_SYMBOLS();
 
     // Key 5: a key-string key; its display text fills all 80 bytes with no zero.
     FKYCODE[4] = 0;
@@ -285,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(AllBuilds, ListingKeyStrings, ::testing::ValuesIn(kbtes
 // ---- texts from a foreign code file ----
 
 TEST_F(SimTest, SymbolsWithoutTerminatorStayInTheirArrays) {
-    default_symbols();
+    DEFAULT_SYMBOLS();
     std::memset(SYMBL[0], 'Q', SYMBOL_SIZE); // no zero byte at all
     set_text(SYMBL[1], SYMBOL_SIZE, "a b");  // what an over-read would find next
     std::memset(LSYMBOL[0], 'R', SYMBOL_SIZE);
@@ -323,7 +308,7 @@ TEST_P(ListingFrames, EveryBorderIsComplete) {
     for (const auto &x : geometry)
         if (x.keys == NKEYS) g = &x;
     ASSERT_NE(g, nullptr);
-    default_symbols();
+    DEFAULT_SYMBOLS();
     std::vector<std::string> lines = print_listing();
     ASSERT_EQ(lines.size(), size_t(g->keys) + 1 + (5 * g->rows + 1) + 1 + 6);
     EXPECT_EQ(lines[header_line()], std::to_string(g->keys) + " keys define ");
@@ -367,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(AllBuilds, ListingFrames, ::testing::ValuesIn(kbtest::a
 // ---- the file ----
 
 TEST_F(SimTest, RunningAgainReplacesTheFile) {
-    default_symbols();
+    DEFAULT_SYMBOLS();
     kbtest::write_file("aaa", std::string(50000, '\x01'));
     ASSERT_EQ(DO_PRINT(), 0);
     std::string first = kbtest::read_file("aaa");
@@ -378,14 +363,14 @@ TEST_F(SimTest, RunningAgainReplacesTheFile) {
 }
 
 TEST_F(SimTest, ListingToAnotherName) {
-    default_symbols();
+    DEFAULT_SYMBOLS();
     ASSERT_EQ(DO_PRINT_TO("other.txt"), 0);
     ASSERT_EQ(DO_PRINT(), 0);
     EXPECT_EQ(kbtest::read_file("other.txt"), kbtest::read_file("aaa"));
 }
 
 TEST_F(SimTest, FileThatCannotBeCreatedWritesNothing) {
-    default_symbols();
+    DEFAULT_SYMBOLS();
     fs::create_directory("aaa");
     EXPECT_EQ(DO_PRINT(), -1);
     EXPECT_TRUE(fs::is_directory("aaa"));
@@ -418,7 +403,7 @@ struct ListCase {
 class FailedListing : public SimTest, public ::testing::WithParamInterface<ListCase> {};
 
 TEST_P(FailedListing, LeavesTheOldListing) {
-    default_symbols();
+    DEFAULT_SYMBOLS();
     std::optional<kbtest::SmallDisk> disk;
     std::string where = ".";
     if (GetParam().obstacle == ListObstacle::RealDiskFull) {
@@ -474,7 +459,7 @@ INSTANTIATE_TEST_SUITE_P(Obstacles, FailedListing,
 // "aaa" that is a link: the link is replaced by the listing, what it points to is not
 // written.
 TEST_F(SimTest, ListingOverALinkLeavesWhatItPointsTo) {
-    default_symbols();
+    DEFAULT_SYMBOLS();
     kbtest::write_file("victim.txt", "not a listing");
     ASSERT_EQ(symlink("victim.txt", "aaa"), 0);
     ASSERT_EQ(DO_PRINT(), 0);
@@ -486,7 +471,7 @@ TEST_F(SimTest, ListingOverALinkLeavesWhatItPointsTo) {
 // The listing never replaces the code file it lists, under whatever name: in the
 // editor the current code file may be "aaa" itself.
 TEST_F(SimTest, ListingNeverReplacesTheCodeFile) {
-    default_symbols();
+    DEFAULT_SYMBOLS();
     ASSERT_EQ(WRITE_KEY("aaa"), 0);
     const std::string code = kbtest::read_file("aaa");
     fs::create_directory("sub");
@@ -508,7 +493,7 @@ TEST_F(SimTest, ListingNeverReplacesTheCodeFile) {
 TEST_F(SimTest, FailedWriteIsReported) {
     struct stat st;
     if (stat("/dev/full", &st) != 0 || !S_ISCHR(st.st_mode)) GTEST_SKIP() << "no /dev/full";
-    default_symbols();
+    DEFAULT_SYMBOLS();
     for (int run = 0; run < 20; run++) EXPECT_EQ(DO_PRINT_TO("/dev/full"), -1);
     EXPECT_TRUE(fs::exists("/dev/full")); // a device is never removed
     EXPECT_EQ(DO_PRINT(), 0);             // every failed run closed its file
