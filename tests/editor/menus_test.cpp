@@ -449,13 +449,7 @@ TEST_F(HelpWithoutRoom, F1IsUsedUpAndTheNextKeyActsAsUsualInEveryMode) {
             SCOPED_TRACE(std::string(cfg->NAME) + " " + c.mode);
             int status = in_child([&]() -> int {
                 boot_display("hercules", cfg);
-                static uint8_t index = 0, regs[32] = {};
-                sim::map_ports(0x3D4, 0x3D5,
-                               {[](uint16_t port) { return port == 0x3D4 ? index : regs[index & 31]; },
-                                [](uint16_t port, uint8_t v) {
-                                    if (port == 0x3D4) index = v;
-                                    else regs[index & 31] = v;
-                                }});
+                map_colour_crtc();
                 editor_screen(cfg, "hercules"); // the ports stay mapped through the new power-on
                 if (!on_hercules() || GFX_SPAREBYTES() != 0) return 1;
                 IN_SELECT_KEY = c.choosing;

@@ -10,6 +10,7 @@
 
 #include "model/config.h"
 #include "platform/sim/hercules.h"
+#include "platform/sim/machine.h"
 #include "platform/sim/vga.h"
 #include "tests/support/simfixture.h"
 
@@ -19,6 +20,19 @@ namespace kbtest {
 inline void boot_display(const std::string &kind, const KBCONFIG *cfg = &CONFIG_K128C) {
     setenv("KBPROG_SIM_DISPLAY", kind.c_str(), 1);
     fresh_machine(cfg);
+}
+
+// A colour adapter's CRT controller at 0x3D4/0x3D5 beside the Hercules card: its
+// index and registers answer as written. For the Hercules tests of a machine with two
+// adapters; the ports stay mapped until the process ends (use it in a child).
+inline void map_colour_crtc() {
+    static uint8_t index = 0, regs[32] = {};
+    sim::map_ports(0x3D4, 0x3D5,
+                   {[](uint16_t port) { return port == 0x3D4 ? index : regs[index & 31]; },
+                    [](uint16_t port, uint8_t v) {
+                        if (port == 0x3D4) index = v;
+                        else regs[index & 31] = v;
+                    }});
 }
 
 // The pixel value at (x, y): 0..15 on the colour adapter, 0 or 1 on Hercules; -1

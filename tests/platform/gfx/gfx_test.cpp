@@ -417,13 +417,7 @@ TEST_P(GfxOn, AnAreaKeptBeyondThePictureComesBackPixelForPixel) {
 TEST(GfxHercules, PageOneStaysOffWithAColourAdapterBeside) {
     int status = kbtest::in_child([] {
         kbtest::boot_display("hercules");
-        static uint8_t index = 0, regs[32] = {};
-        sim::map_ports(0x3D4, 0x3D5,
-                       {[](uint16_t port) { return port == 0x3D4 ? index : regs[index & 31]; },
-                        [](uint16_t port, uint8_t v) {
-                            if (port == 0x3D4) index = v;
-                            else regs[index & 31] = v;
-                        }});
+        kbtest::map_colour_crtc();
         INT16 driver = GFX_DETECT, mode = 0;
         GFX_INIT(&driver, &mode);
         if (GFX_RESULT() != GFX_OK || driver != GFX_HERCMONO) return 1;
