@@ -50,9 +50,7 @@ static INT16 CAN_OPEN(const char *NAME, UINT8 MODE) {
     return 1;
 }
 
-/* FILE is missing, or a plain file that may be written. The read-only attribute
- * counts whoever runs the program; opening for writing also asks the host. */
-static INT16 MAY_REPLACE(const char *FILE) {
+INT16 MAY_REPLACE(const char *FILE) {
     INT16 ATTR = DOS_GETATTR(FILE);
     if (ATTR < 0) return 1;
     if (ATTR & (DOS_ATTR_READONLY | DOS_ATTR_DIRECTORY | DOS_ATTR_DEVICE)) return 0;

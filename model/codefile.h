@@ -36,6 +36,12 @@ INT16 WRITE_KEY(const char *FILE);
 INT16 READ_KEY(const char *FILE);
 
 /* ---- replacing a file safely --------------------------------------------------- */
+/* 1 when FILE is missing, or a plain file that may be written: the read-only
+ * attribute counts whoever runs the program (on the host the owner's write bit, for
+ * root too), and opening it for writing also asks the host. A link that leads
+ * nowhere, a directory or a device may not be replaced. */
+INT16 MAY_REPLACE(const char *FILE);
+
 /* Every file the program writes (code file, listing) goes into a work file beside
  * it, made new under a name that nothing else has (KBPROG00.$$$ .. KBPROG99.$$$),
  * and takes the file's place only when it is complete. A work name that is already

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/layouttext/layouttext.h"
+#include "platform/pc.h"
 
 namespace layouttext {
 
@@ -42,7 +43,7 @@ int export_layout(const char *file, const char *out) {
     if (r != READ_OK) return say(r == READ_FAILED ? FAILED : INVALID, error);
     std::string text = to_json(layout);
     if (!out) return to_stdout(text) ? DONE : say(FAILED, "cannot write the standard output");
-    if (same_host_file(file, out)) return say(FAILED, std::string("the JSON text would replace the code file ") + file);
+    if (DOS_SAME_FILE(file, out)) return say(FAILED, std::string("the JSON text would replace the code file ") + file);
     return write_host_file(out, text) ? DONE : say(FAILED, std::string("cannot write ") + out);
 }
 
@@ -51,7 +52,7 @@ int import_layout(const char *in, const char *file) {
     if (!read_host_file(in, &text)) return say(FAILED, std::string("cannot read ") + in);
     Layout layout;
     if (!from_json(text, KBCFG, &layout, &error)) return say(INVALID, std::string(in) + ": " + error);
-    if (same_host_file(in, file)) return say(FAILED, std::string("the code file would replace the JSON text ") + in);
+    if (DOS_SAME_FILE(in, file)) return say(FAILED, std::string("the code file would replace the JSON text ") + in);
     return write_code_file(layout, file) ? DONE : say(FAILED, std::string("cannot write ") + file);
 }
 

@@ -10,34 +10,23 @@
 
 #include "host/layouttext/layouttext.h"
 #include "model/codefile.h"
+#include "platform/pc.h"
 
 namespace layouttext {
 
-// Only a plain file is read: a name that is none (a FIFO, a device, a directory) is
-// refused before anything could wait on it, and the open itself never waits.
+// Through the DOS file layer, as the program opens its own files: only a plain file
+// is read (a FIFO, a device or a directory is refused before anything could wait on
+// it), and the open itself never waits.
 bool read_host_file(const std::string &path, std::string *bytes) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
+    INT16 h = DOS_OPEN(path.c_str(), DOS_OPEN_READ);
+    if (h < 0) return false;
     std::string all;
     char buf[8192];
-    while (ok) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        all.append(buf, size_t(n));
-    }
-    ::close(fd);
+    INT16 n;
+    while ((n = DOS_READ(h, buf, sizeof buf)) > 0) all.append(buf, size_t(n));
+    bool ok = DOS_CLOSE(h) == 0 && n == 0;
     if (ok) *bytes = all;
     return ok;
-}
-
-bool same_host_file(const std::string &a, const std::string &b) {
-    struct stat sa, sb;
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 namespace {
@@ -66,19 +55,10 @@ bool has_suffix(const std::string &s, const char *suffix) {
     return true;
 }
 
-// PATH is missing, or a plain file that may be written, by the rule of the program's
-// own saves: the owner's write bit counts whoever runs this (root too), and the host
-// must allow writing besides. A link that leads nowhere is no missing file.
-bool may_replace(const std::string &path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT && ::lstat(path.c_str(), &st) != 0;
-    return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) && ::access(path.c_str(), W_OK) == 0;
-}
-
 } // namespace
 
 bool write_host_file(const std::string &path, const std::string &text) {
-    if (!may_replace(path)) return false;
+    if (!MAY_REPLACE(path.c_str())) return false; // the rule of the program's own saves
     std::string work = directory_of(path) + "/.kbtool-XXXXXX";
     int fd = mkstemp(&work[0]);
     if (fd < 0) return false;

@@ -91,9 +91,6 @@ ReadResult read_layout_file(const std::string &path, Layout *layout, std::string
 bool read_host_file(const std::string &path, std::string *bytes);
 bool write_host_file(const std::string &path, const std::string &text);
 
-// A and B name one existing file (under any names).
-bool same_host_file(const std::string &a, const std::string &b);
-
 // UTF8 in quotes, as JSON writes a text.
 std::string quoted_text(const std::string &utf8);
 

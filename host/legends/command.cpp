@@ -10,7 +10,6 @@
 #include <vector>
 
 #include <glib.h>
-#include <sys/stat.h>
 
 #include "capture/codetables.h"
 #include "host/legends/draw.h"
@@ -20,6 +19,7 @@
 #include "model/codefile.h"
 #include "model/config.h"
 #include "model/layout.h"
+#include "platform/pc.h"
 
 namespace legends {
 
@@ -110,12 +110,6 @@ std::string printable(const std::string &name) {
     return s;
 }
 
-// A and B name the same existing file.
-bool same_file(const std::string &a, const std::string &b) {
-    struct stat sa, sb;
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 } // namespace
 
 int command(int argc, char **argv) {
@@ -139,7 +133,7 @@ int command(int argc, char **argv) {
     const double size = r.size_mm * PT_PER_MM;
     const std::vector<Page> pages = place_inserts(inserts.size(), LOCK_POSITIONS, *r.paper, size);
     for (const std::string &f : page_files(r.out, format, pages.size()))
-        if (same_file(f, r.file)) return usage(f + " is the code file itself");
+        if (DOS_SAME_FILE(f.c_str(), r.file.c_str())) return usage(f + " is the code file itself");
 
     char build[160];
     std::snprintf(build, sizeof build, "kbprog%s: %s", KBCFG->NAME + 1, KBCFG->TITLE);
