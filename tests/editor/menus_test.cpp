@@ -400,20 +400,11 @@ TEST_P(Menus, TheHelpScreenKeepsTheDrawingState) {
 // ---- no room for the help box ---------------------------------------------------------------
 
 // Every byte of the layout an edit command can change, and HAS_EDIT.
-std::string layout_bytes() {
-    std::string b;
-    auto add = [&b](const void *p, size_t n) { b.append(static_cast<const char *>(p), n); };
-    add(SYMBL, sizeof SYMBL);
-    add(FKYCODE, sizeof FKYCODE);
-    add(KEYATRI, sizeof KEYATRI);
-    add(DEFINEKEY, sizeof DEFINEKEY);
-    add(KEYSTR, sizeof KEYSTR);
-    add(KREALSTR, sizeof KREALSTR);
-    add(LSYMBOL, sizeof LSYMBOL);
-    add(LKYCODE, sizeof LKYCODE);
-    add(LKEYATRI, sizeof LKEYATRI);
-    add(LDEFKEY, sizeof LDEFKEY);
-    add(&HAS_EDIT, sizeof HAS_EDIT);
+std::string edited_bytes() {
+    std::string b = kbtest::layout_bytes();
+    b.append(reinterpret_cast<const char *>(DEFINEKEY), sizeof DEFINEKEY);
+    b.append(reinterpret_cast<const char *>(LDEFKEY), sizeof LDEFKEY);
+    b.append(reinterpret_cast<const char *>(&HAS_EDIT), sizeof HAS_EDIT);
     return b;
 }
 
@@ -461,7 +452,7 @@ TEST_F(HelpWithoutRoom, F1IsUsedUpAndTheNextKeyActsAsUsualInEveryMode) {
                 for (uint16_t k : c.before) feed.keys({k});
                 feed.probe([&] {
                         before = screen();
-                        layout = layout_bytes();
+                        layout = edited_bytes();
                         color = GFX_GETCOLOR();
                         mode = GFX_GETWRITEMODE();
                         block = BLOCK_COLOR;
@@ -469,7 +460,7 @@ TEST_F(HelpWithoutRoom, F1IsUsedUpAndTheNextKeyActsAsUsualInEveryMode) {
                     .keys({K_F1})
                     .probe([&] {
                         if (!(screen() == before)) bad = 2;
-                        else if (layout_bytes() != layout) bad = 3;
+                        else if (edited_bytes() != layout) bad = 3;
                         else if (GFX_GETCOLOR() != color || GFX_GETWRITEMODE() != mode || BLOCK_COLOR != block)
                             bad = 4;
                     })

@@ -15,25 +15,12 @@ using kbtest::SimTest;
 
 // Every array of the layout, to compare whole layouts.
 struct Layout {
-    std::vector<uint8_t> bytes;
+    std::string bytes;
     bool operator==(const Layout &o) const { return bytes == o.bytes; }
 };
 
 Layout layout() {
-    Layout l;
-    auto add = [&](const void *p, size_t n) {
-        const uint8_t *b = static_cast<const uint8_t *>(p);
-        l.bytes.insert(l.bytes.end(), b, b + n);
-    };
-    add(SYMBL, sizeof SYMBL);
-    add(FKYCODE, sizeof FKYCODE);
-    add(KEYATRI, sizeof KEYATRI);
-    add(KEYSTR, sizeof KEYSTR);
-    add(KREALSTR, sizeof KREALSTR);
-    add(LSYMBOL, sizeof LSYMBOL);
-    add(LKYCODE, sizeof LKYCODE);
-    add(LKEYATRI, sizeof LKEYATRI);
-    return l;
+    return Layout{kbtest::layout_bytes()};
 }
 
 // The changes the editor's commands make, each noted and kept as they do it.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/config.h"
+#include "model/layout.h"
 
 namespace kbtest {
 
@@ -51,5 +52,21 @@ private:
 struct ConfigName {
     std::string operator()(const ::testing::TestParamInfo<const KBCONFIG *> &info) const { return info.param->NAME; }
 };
+
+// The bytes of the layout's definitions (symbols, codes, attributes, key strings and
+// their texts, key-lock positions), to compare whole layouts.
+inline std::string layout_bytes() {
+    std::string b;
+    auto add = [&b](const void *p, size_t n) { b.append(static_cast<const char *>(p), n); };
+    add(SYMBL, sizeof SYMBL);
+    add(FKYCODE, sizeof FKYCODE);
+    add(KEYATRI, sizeof KEYATRI);
+    add(KEYSTR, sizeof KEYSTR);
+    add(KREALSTR, sizeof KREALSTR);
+    add(LSYMBOL, sizeof LSYMBOL);
+    add(LKYCODE, sizeof LKYCODE);
+    add(LKEYATRI, sizeof LKEYATRI);
+    return b;
+}
 
 } // namespace kbtest
