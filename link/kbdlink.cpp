@@ -10,9 +10,22 @@ volatile UINT8 KYBFLG = 0;
  * so a command can hook KYBISR1 while that service is installed. */
 static FARPTR KYBISR1_SAVED = 0;
 
+/* The polls left to the waits once the machine was asked to stop. */
+static UINT16 STOP_POLLS_LEFT = STOP_WAIT_POLLS;
+
 void INIT_LINK(void) {
     KYBFLG = 0;
     KYBISR1_SAVED = 0;
+    STOP_POLLS_LEFT = STOP_WAIT_POLLS;
+}
+
+/* 1 when a wait for the keyboard may poll once more: always, until the machine is
+ * asked to stop; then while the shared allowance lasts. */
+static INT16 MAY_POLL(void) {
+    if (!STOP_REQUESTED()) return 1;
+    if (STOP_POLLS_LEFT == 0) return 0;
+    STOP_POLLS_LEFT--;
+    return 1;
 }
 
 #define DLY100_HALFCOUNTS 94 /* half-counts of the timer in one DLY100, about 79 us */
@@ -87,7 +100,7 @@ INT16 KBDCMD_ONCE(UINT8 B) {
     KYBFLG &= (UINT8)~(KYBFLG_ACK | KYBFLG_RESEND);
     VWFIBE_I(&COUNT); /* written whether or not the buffer emptied */
     OUTPORTB(KBC_DATA, B);
-    for (POLL = 0; POLL < KBDCMD_POLLS; POLL++) {
+    for (POLL = 0; POLL < KBDCMD_POLLS && MAY_POLL(); POLL++) {
         DLY100();
         FLAGS = KYBFLG;
         if (FLAGS & (KYBFLG_ACK | KYBFLG_RESEND)) break;
@@ -99,8 +112,10 @@ INT16 KBDCMD_ONCE(UINT8 B) {
 
 INT16 KBDCMD(UINT8 B) {
     INT16 ATTEMPT;
-    for (ATTEMPT = 0; ATTEMPT < KBDCMD_ATTEMPTS; ATTEMPT++)
+    for (ATTEMPT = 0; ATTEMPT < KBDCMD_ATTEMPTS; ATTEMPT++) {
         if (KBDCMD_ONCE(B)) return 1;
+        if (STOP_REQUESTED()) break; /* no more attempts: the run is ending */
+    }
     return 0;
 }
 
@@ -155,10 +170,10 @@ INT16 RESET_CONFIRMED(void) {
     INT16 TRY, TESTED = 0;
     UINT16 POLL;
     HOOK_KYBISR1();
-    for (TRY = 0; TRY < RESET_ATTEMPTS && !TESTED; TRY++) {
+    for (TRY = 0; TRY < RESET_ATTEMPTS && !TESTED && MAY_POLL(); TRY++) {
         KYBFLG &= (UINT8)~KYBFLG_SELFTEST;
         if (!KBDCMD_ONCE(KB_CMD_RESET)) continue;
-        for (POLL = 0; POLL < SELF_TEST_POLLS && !TESTED; POLL++) {
+        for (POLL = 0; POLL < SELF_TEST_POLLS && !TESTED && MAY_POLL(); POLL++) {
             DLY100();
             TESTED = (KYBFLG & KYBFLG_SELFTEST) != 0;
         }

@@ -35,6 +35,8 @@
 #define RESEND_PAUSE 2000     /* DLY100 pauses of KYBISR1 after a 0xFE */
 #define RESET_ATTEMPTS 3      /* resets of RESET_CONFIRMED before it gives up */
 #define SELF_TEST_POLLS 16000U /* DLY100 polls for the self-test result, about 1.3 s */
+#define STOP_WAIT_POLLS 12500U /* DLY100 polls that every wait for the keyboard shares
+                                  once the machine was asked to stop, about 1 s */
 
 /* Flag byte shared by the keyboard interrupt handlers and the main code.
  *
@@ -56,7 +58,10 @@ extern volatile UINT8 KYBFLG;
                               unclaimed: more answers than bytes sent */
 
 /* Sends one byte to the keyboard and waits for its acknowledgement: 1 success,
- * 0 failure (after 3 attempts). */
+ * 0 failure (after 3 attempts; after the first once the machine was asked to stop).
+ * Once it was asked to stop (STOP_REQUESTED), the waits of KBDCMD and RESET_CONFIRMED
+ * together last at most STOP_WAIT_POLLS polls, so what is left of a run ends within
+ * about a second whatever the keyboard does. */
 INT16 KBDCMD(UINT8 B);
 /* One attempt of KBDCMD: 1 when the keyboard acknowledged B. */
 INT16 KBDCMD_ONCE(UINT8 B);

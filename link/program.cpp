@@ -62,9 +62,12 @@ static INT16 SEND_LOCK(INT16 P) { return LOCK_PROG((UINT8)P, LKYCODE[P - 1], LKE
  * failure the line TEXT (with NUMBER) goes on the lower status line and the result
  * becomes the run's failure code. The last result. */
 static INT16 SEND_PART(PART_FN SEND, INT16 WHICH, const char *TEXT, INT16 NUMBER) {
-    INT16 RETRY;
-    INT16 R = SEND(WHICH);
-    for (RETRY = 0; R != 0 && RETRY < PROGRAM_RETRIES && RESET_CONFIRMED(); RETRY++) R = SEND(WHICH);
+    INT16 RETRY, R;
+    if (STOP_REQUESTED()) return PROGRAM_INTERRUPTED;
+    R = SEND(WHICH);
+    for (RETRY = 0; R != 0 && RETRY < PROGRAM_RETRIES && !STOP_REQUESTED() && RESET_CONFIRMED(); RETRY++)
+        R = SEND(WHICH);
+    if (STOP_REQUESTED()) return PROGRAM_INTERRUPTED; /* the part in hand is closed; no line */
     if (R != 0) {
         PRINTG(0, LOWER_LINE, TEXT, PROMPT_COLOR, NUMBER);
         FAILURE = R;
@@ -97,6 +100,14 @@ INT16 DO_PROGRAM(void) {
     for (P = 1; P <= LOCK_POSITIONS; P++) {
         if (SEND_PART(SEND_LOCK, P, "Key error at = %d", P) != 0) break;
         PRINTG(0, LOWER_LINE, "Lock key = %d", PROMPT_COLOR, P);
+    }
+
+    if (STOP_REQUESTED()) {
+        /* Asked to stop: the keyboard is left at rest, between commands. */
+        RESET_CONFIRMED();
+        PRINTG(0, LOWER_LINE, "Program interrupted", PROMPT_COLOR);
+        CLEAR_SHIFT();
+        return PROGRAM_INTERRUPTED;
     }
 
     RESET_KEYBOARD();

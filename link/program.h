@@ -13,6 +13,7 @@
 
 #define PROGRAM_RETRIES 4   /* confirmed resets and sends again of a failing part */
 #define PROGRAM_SHOW_MS 1000 /* the final line stays this long */
+#define PROGRAM_INTERRUPTED (-10) /* the result of a run the machine was asked to stop */
 
 /* The options byte of the current options. */
 UINT8 OPTIONS_BYTE(void);
@@ -35,9 +36,16 @@ UINT8 OPTIONS_BYTE(void);
  * any other part goes on to the next. Against a keyboard that never answers every
  * part fails at once: about 24 s before the final line.
  *
- * Result: 0 when the run ended with "Program OK" (every part held), otherwise the
- * last failure code, which the final line shows ("Error code %d"). The editor ignores
- * it; the batch road turns it into the exit status. */
+ * When the machine is asked to stop (STOP_REQUESTED) the run ends at the next command
+ * boundary: the command in hand is finished as far as its bytes go through (no byte
+ * is tried again) and closed, no more parts and no retries are sent, a reset is made
+ * sure of (RESET_CONFIRMED), and the final line is "Program interrupted", without the
+ * final pause; the waits that are left last about a second in all (kbdlink.h).
+ *
+ * Result: 0 when the run ended with "Program OK" (every part held), PROGRAM_INTERRUPTED
+ * when it was stopped, otherwise the last failure code, which the final line shows
+ * ("Error code %d"). The editor ignores it; the batch road turns it into the exit
+ * status. */
 INT16 DO_PROGRAM(void);
 
 #endif

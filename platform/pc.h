@@ -112,4 +112,9 @@ INT16 DOS_SAME_FILE(const char *A, const char *B); /* 1 when A and B name one fi
 
 void PAUSE_MS(UINT16 MS);              /* busy pause; interrupts go on meanwhile */
 
+/* ---- The machine asked to stop -------------------------------------------- */
+
+INT16 STOP_REQUESTED(void);            /* 1 once the machine has been asked to stop (on the host:
+                                          SIGINT, SIGTERM or SIGHUP), else 0; always 0 on DOS */
+
 #endif

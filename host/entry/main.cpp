@@ -5,6 +5,7 @@
 #include "platform/sim/devices.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/script.h"
+#include "platform/sim/stop.h"
 #include "platform/sim/window.h"
 
 extern int PROGRAM_ENTRY(int ARGC, char **ARGV);
@@ -12,6 +13,7 @@ extern int PROGRAM_ENTRY(int ARGC, char **ARGV);
 int main(int argc, char **argv) {
     sim::window_enable(); // an interactive run shows its screen
     sim::boot();
+    sim::stop_catch_signals(); // a run ends at a command boundary
     sim::script_set_matrix(host::build_matrix_code);
     int status = PROGRAM_ENTRY(argc, argv);
     sim::power_off();

@@ -341,3 +341,8 @@ void PAUSE_MS(UINT16 MS) {
         LEFT = GONE >= LEFT ? 0 : LEFT - GONE;
     }
 }
+
+/* ---- The machine asked to stop -------------------------------------------- */
+
+/* DOS has no signals: a run ends only by itself. */
+INT16 STOP_REQUESTED(void) { return 0; }

@@ -10,6 +10,7 @@
 
 #include "platform/pc.h"
 #include "platform/sim/pic_regs.h"
+#include "platform/sim/stop.h"
 
 namespace sim {
 namespace {
@@ -290,6 +291,7 @@ void remove_input_listener(int id) {
 }
 
 void input_asked() {
+    stop_at_key_wait(); // between two commands: the machine may be switched off here
     Bios &b = B();
     b.asking++;
     for (auto &entry : b.listeners)

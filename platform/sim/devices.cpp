@@ -13,6 +13,7 @@
 #include "platform/sim/progkbd_keys.h"
 #include "platform/sim/realkbd.h"
 #include "platform/sim/script.h"
+#include "platform/sim/stop.h"
 #include "platform/sim/video_bios.h"
 #include "platform/sim/window.h"
 
@@ -35,6 +36,7 @@ void install_devices() {
     on_reset(dos_files_reset);
     video_install();
     window_install();
+    stop_install();
 }
 
 void boot() {

@@ -19,6 +19,7 @@
 #include "platform/sim/kbc.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/progkbd_regs.h"
+#include "platform/sim/wirelog.h"
 
 namespace sim {
 namespace {
@@ -52,7 +53,7 @@ struct Settings {
 
 struct Keyboard {
     Settings settings;
-    FILE *log = nullptr;
+    WireLog log;
 
     // the wire
     uint64_t received = 0;
@@ -151,7 +152,7 @@ std::string wire_line(const WireByte &w) {
 void record(bool to_keyboard, uint8_t byte) {
     Keyboard &k = K();
     k.wire.push_back({to_keyboard, byte, now()});
-    if (k.log) fputs(wire_line(k.wire.back()).c_str(), k.log);
+    k.log.byte(to_keyboard, byte, now());
 }
 
 // One byte onto the line at machine time at (not before the bytes queued already).
@@ -296,21 +297,16 @@ void write_memory(const std::string &path) {
 
 void power_on_reset() {
     Keyboard &k = K();
-    if (k.log) fclose(k.log);
+    k.log.close();
     k = Keyboard();
     k.settings = read_settings();
-    if (!k.settings.log_path.empty()) {
-        k.log = fopen(k.settings.log_path.c_str(), "w");
-        if (!k.log) fprintf(stderr, "KBPROG_SIM_LOG: cannot write %s\n", k.settings.log_path.c_str());
-    }
+    if (!k.settings.log_path.empty())
+        k.log.open(k.settings.log_path, "KBPROG_SIM_LOG", "the simulated programmable keyboard", false);
 }
 
 void keyboard_power_off() {
     Keyboard &k = K();
-    if (k.log) {
-        fclose(k.log);
-        k.log = nullptr;
-    }
+    k.log.close();
     if (!k.settings.memory_path.empty()) write_memory(k.settings.memory_path);
 }
 

@@ -11,7 +11,7 @@
 //                                           since power-on, from 1: refused, unanswered,
 //                                           or these answers in turn (taken when the
 //                                           first is FA; the rest are stray bytes)
-//   KBPROG_SIM_LOG=FILE                     "<- XX" / "-> XX", one line per byte on the wire
+//   KBPROG_SIM_LOG=FILE                     every byte on the wire with its time (wirelog.h)
 //   KBPROG_SIM_MEMORY=FILE                  the memory, written at power-off
 // Tests set them with setenv before sim::boot() / sim::power_on().
 #pragma once
@@ -48,7 +48,7 @@ struct WireByte {
     uint64_t at_ns;
 };
 const std::vector<WireByte> &progkbd_wire(); // since power-on, in order
-std::string progkbd_wire_text();             // as KBPROG_SIM_LOG gets it
+std::string progkbd_wire_text();             // "<- XX" / "-> XX", a line a byte, no times
 uint64_t progkbd_bytes_received();
 bool progkbd_in_self_test();
 
