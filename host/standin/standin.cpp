@@ -1,7 +1,8 @@
 // standin: a keyboard behind a keyboard controller, on the other end of a pty, for
 // running the host programs with KBPROG_KEYBOARD without the hardware.
 //
-//   standin [--keys FILE] [--hang-up-after N] -- PROGRAM [ARGS...]
+//   standin [--keys FILE] [--hang-up-after N] [--signal N:SIG[:WHO]] [--then-atkbd]
+//           -- PROGRAM [ARGS...]
 //
 // It makes a pty and runs PROGRAM with KBPROG_KEYBOARD naming the pty's terminal end.
 // On its own end stands a small simulated PC of its own: the keyboard controller with
@@ -28,12 +29,23 @@
 // --hang-up-after N: the stand-in hangs up the moment the N-th byte from PROGRAM
 // reaches the keyboard, which does not answer it (the device going away in mid-run:
 // bytes N and later go unanswered).
+// --signal N:SIG[:WHO]: the moment the N-th byte from PROGRAM reaches the keyboard,
+// signal SIG (TERM, INT, HUP, SEGV, KILL, ...) goes to WHO: "program" (PROGRAM, the
+// default), "group" (PROGRAM's process group, of its own then) or "last" (the last
+// process started under PROGRAM: the program a wrapper runs). The stand-in then says
+// on stderr, in machine time, how long after the signal PROGRAM ended.
+// --then-atkbd: when PROGRAM has ended, the port goes back to atkbd, as the wrapper
+// gives it back: atkbd's probe (F2 F5 ED 00 F3 00 F4) goes to the keyboard. The stand-in
+// says on stderr whether the keyboard was at rest or inside a command when PROGRAM
+// ended, and whether the probe changed the keyboard's memory:
+//   standin: at PROGRAM's end the keyboard was at rest; atkbd's probe changed nothing
 //
 // Exit status: PROGRAM's (128 + the signal's number when a signal ended it); 125 when
 // the stand-in could not start (a message on stderr).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,6 +75,11 @@ constexpr long BUSY_NAP_NS = 20 * 1000;    // while a byte waits for the control
 constexpr uint64_t SEEN_LOOK_NS = 5 * sim::MS;
 const char *const KEYBOARD_VARIABLES[] = {"KBPROG_SIM_KEYBOARD", "KBPROG_SIM_ANSWERS", "KBPROG_SIM_LOG",
                                           "KBPROG_SIM_MEMORY"};
+// What atkbd sends when it takes a keyboard port (Linux 6.1): get ID, reset to
+// defaults and disable, LEDs off, typematic rate, enable.
+const uint8_t ATKBD_PROBE[] = {0xF2, 0xF5, 0xED, 0x00, 0xF3, 0x00, 0xF4};
+constexpr uint64_t PROBE_BYTE_NS = 20 * sim::MS; // atkbd waits for each answer
+const char USAGE[] = "usage: standin [--keys FILE] [--hang-up-after N] [--signal N:SIG[:WHO]] [--then-atkbd] -- PROGRAM [ARGS...]";
 
 struct Step {
     enum Kind { Seen, Wait, MatrixDown, MatrixUp, Lock } kind;
@@ -174,20 +191,74 @@ struct Line {
     }
 };
 
+// --signal N:SIG[:WHO]
+struct Signal {
+    long at = -1; // the byte count
+    int sig = 0;
+    std::string who = "program";
+    bool sent = false;
+    uint64_t sent_ns = 0;
+};
+
+bool parse_signal(const std::string &arg, Signal *out) {
+    size_t colon = arg.find(':');
+    if (colon == std::string::npos) return false;
+    std::string rest = arg.substr(colon + 1), name = rest, who = "program";
+    size_t second = rest.find(':');
+    if (second != std::string::npos) {
+        name = rest.substr(0, second);
+        who = rest.substr(second + 1);
+    }
+    if (who != "program" && who != "group" && who != "last") return false;
+    if (!number(arg.substr(0, colon), 10, 1, 100000000, &out->at)) return false;
+    for (int sig = 1; sig < NSIG; sig++) {
+        const char *abbrev = sigabbrev_np(sig);
+        if (abbrev && name == abbrev) {
+            out->sig = sig;
+            out->who = who;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The last process started under PID: its first child's first child, and so on.
+pid_t last_descendant(pid_t pid) {
+    for (int depth = 0; depth < 16; depth++) {
+        std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+        long next = 0;
+        if (!(children >> next) || next <= 0) break;
+        pid = pid_t(next);
+    }
+    return pid;
+}
+
+void send_signal(Signal &s, pid_t child) {
+    s.sent = true;
+    s.sent_ns = sim::now();
+    if (s.who == "group") kill(-child, s.sig);
+    else if (s.who == "last") kill(last_descendant(child), s.sig);
+    else kill(child, s.sig);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     std::vector<Step> steps;
     long hang_up_after = -1;
+    Signal signal_at;
+    bool then_atkbd = false;
     int i = 1;
     for (; i < argc; i++) {
         std::string a = argv[i];
         if (a == "--") { i++; break; }
         if (a == "--keys" && i + 1 < argc) steps = read_keys(argv[++i]);
         else if (a == "--hang-up-after" && i + 1 < argc && number(argv[i + 1], 10, 1, 100000000, &hang_up_after)) i++;
-        else fail("usage: standin [--keys FILE] [--hang-up-after N] -- PROGRAM [ARGS...]");
+        else if (a == "--signal" && i + 1 < argc && parse_signal(argv[i + 1], &signal_at)) i++;
+        else if (a == "--then-atkbd") then_atkbd = true;
+        else fail(USAGE);
     }
-    if (i >= argc) fail("usage: standin [--keys FILE] [--hang-up-after N] -- PROGRAM [ARGS...]");
+    if (i >= argc) fail(USAGE);
 
     // The small PC: the controller and the programmable keyboard, switched on now.
     sim::kbc_install();
@@ -214,6 +285,7 @@ int main(int argc, char **argv) {
     pid_t child = fork();
     if (child < 0) fail(strerror(errno));
     if (child == 0) {
+        if (signal_at.who == "group") setpgid(0, 0);
         setenv("KBPROG_KEYBOARD", terminal.c_str(), 1);
         for (const char *v : KEYBOARD_VARIABLES) unsetenv(v);
         signal(SIGTERM, SIG_DFL);
@@ -224,6 +296,7 @@ int main(int argc, char **argv) {
         _exit(EXIT_NOT_STARTED);
     }
 
+    if (signal_at.who == "group") setpgid(child, child);
     Keys keys{steps};
     int status = 0;
     bool forwarded = false;
@@ -234,6 +307,7 @@ int main(int argc, char **argv) {
         line.into_controller();
         line.out_of_controller();
         keys.run();
+        if (signal_at.sig && !signal_at.sent && line.taken >= signal_at.at) send_signal(signal_at, child);
         if (stop_signal && !forwarded) {
             kill(child, stop_signal);
             forwarded = true;
@@ -248,12 +322,31 @@ int main(int argc, char **argv) {
             nanosleep(&nap, nullptr);
         }
     }
+    uint64_t ended_ns = sim::now();
     // The keyboard takes what is still on the line before it is switched off.
     for (int n = 0; n < 100 && line.master >= 0; n++) {
         line.read_pc();
         line.into_controller();
         line.out_of_controller();
         sim::spend(100 * sim::US);
+    }
+    if (signal_at.sent)
+        fprintf(stderr, "standin: PROGRAM ended %.0f ms after signal %s\n", double(ended_ns - signal_at.sent_ns) / 1e6,
+                sigabbrev_np(signal_at.sig));
+    if (then_atkbd) {
+        std::string open = sim::progkbd_open_command(), before = sim::progkbd_memory_text();
+        for (uint8_t b : ATKBD_PROBE) {
+            line.to_keyboard.push_back(b);
+            for (uint64_t until = sim::now() + PROBE_BYTE_NS; sim::now() < until;) {
+                line.into_controller();
+                line.out_of_controller();
+                sim::spend(100 * sim::US);
+            }
+        }
+        bool changed = sim::progkbd_memory_text() != before;
+        fprintf(stderr, "standin: at PROGRAM's end the keyboard was %s; atkbd's probe %s\n",
+                open.empty() ? "at rest" : ("inside a command, waiting for " + open).c_str(),
+                changed ? "changed its memory" : "changed nothing");
     }
     sim::power_off();
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);

@@ -395,4 +395,22 @@ std::string progkbd_wire_text() {
 uint64_t progkbd_bytes_received() { return K().received; }
 bool progkbd_in_self_test() { return now() < K().self_test_end; }
 
+std::string progkbd_open_command() {
+    switch (K().state) {
+    case State::Idle:
+    case State::Stored: return "";
+    case State::Options: return "the options byte";
+    case State::Target: return "a matrix code or string number";
+    case State::Marker: return "0xE9 or 0xE8";
+    case State::KeyCode: return "a key's code byte";
+    case State::KeyAtri: return "a key's attribute byte";
+    case State::StringBytes: return "the string bytes";
+    case State::LockPos: return "a key-lock position";
+    case State::LockCode: return "a key-lock position's code byte";
+    case State::LockAtri: return "a key-lock position's attribute byte";
+    case State::Led: return "the LED byte";
+    }
+    return "";
+}
+
 } // namespace sim

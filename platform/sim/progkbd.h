@@ -51,5 +51,8 @@ const std::vector<WireByte> &progkbd_wire(); // since power-on, in order
 std::string progkbd_wire_text();             // "<- XX" / "-> XX", a line a byte, no times
 uint64_t progkbd_bytes_received();
 bool progkbd_in_self_test();
+// Where the command parser stands: "" at rest (between commands, or after a complete
+// definition that waits for its 0xF4), else what it waits for ("the string bytes").
+std::string progkbd_open_command();
 
 } // namespace sim

@@ -10,7 +10,7 @@
 set -uo pipefail
 src=$1
 build=$2
-wrapper=$src/host/real-keyboard/real-keyboard
+wrapper=$build/real-keyboard
 work=$(mktemp -d)
 kernel_pid=
 trap '[ -n "$kernel_pid" ] && kill $kernel_pid 2>/dev/null; rm -rf "$work"' EXIT
