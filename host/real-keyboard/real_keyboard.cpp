@@ -33,6 +33,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -225,8 +226,9 @@ struct Closing {
             if (b < 0 || b == KB_ACK || b == KB_RESEND || b == KB_SELF_TEST_OK) return b;
         }
     }
+    // What is still on its way (the answer to the program's last byte) is read first.
     void drain() {
-        for (int n = 0; n < DRAIN_READS && next(0) >= 0; n++) {}
+        for (int n = 0; n < DRAIN_READS && next(SETTLE_MS) >= 0; n++) {}
     }
 
     // F4 closes a command the program left open (or is a value inside it); each FF is a
@@ -237,23 +239,20 @@ struct Closing {
         drain();
         if (!send(KB_CMD_ENABLE)) return false;
         answer(ANSWER_MS);
-        bool acked = false; // the last reset was acknowledged
+        bool last_acked = false;
         for (int tries = 0; tries < RESET_TRIES && !gone; tries++) {
             if (!send(KB_CMD_RESET)) return false;
-            int a = answer(ANSWER_MS);
-            if (a == KB_ACK) {
-                acked = true;
-                a = answer(SETTLE_MS);
-                if (a == KB_SELF_TEST_OK) return settled();
-                if (a < 0) continue; // a value, or a slow self-test: the next FF tells
-            }
+            bool acked = false;
+            int a;
+            // the answers to this FF: acknowledgements (a late one too) until the 0xAA,
+            // a refusal, or a pause
+            while ((a = answer(acked ? SETTLE_MS : ANSWER_MS)) == KB_ACK) acked = true;
             if (a == KB_SELF_TEST_OK) return settled();
-            if (a < 0 && acked) { // silent: testing itself after the last reset
-                if (answer(SELF_TEST_MS) == KB_SELF_TEST_OK) return settled();
-                return false;
+            if (a < 0 && !acked) {
+                // no answer at all: testing itself after the last FF, or a silent keyboard
+                return last_acked && answer(SELF_TEST_MS) == KB_SELF_TEST_OK && settled();
             }
-            if (a < 0) return false; // a keyboard that does not answer
-            acked = false;           // refused: send it again
+            last_acked = acked; // acknowledged and no 0xAA yet (a value, or a slow self-test), or refused
         }
         return false;
     }
@@ -263,6 +262,17 @@ struct Closing {
         return true;
     }
 };
+
+// A pseudo-terminal (the stand-in keyboard of the tests) carries bytes only in raw
+// mode, as the program sets it; the program gives the terminal its own mode back.
+// *SAVED gets its mode, given back by close_keyboard.
+bool raw_if_terminal(int fd, termios *saved, bool *terminal) {
+    *terminal = isatty(fd) && tcgetattr(fd, saved) == 0;
+    if (!*terminal) return true;
+    termios t = *saved;
+    cfmakeraw(&t);
+    return tcsetattr(fd, TCSANOW, &t) == 0;
+}
 
 void close_keyboard(const std::string &node, const std::string &log_path, int64_t started, const std::string &ended) {
     Closing c;
@@ -278,16 +288,19 @@ void close_keyboard(const std::string &node, const std::string &log_path, int64_
     c.note("real-keyboard: " + ended + "; the keyboard's command closed (F4) and the keyboard reset (FF)");
     c.fd = open(node.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     std::string holder;
+    termios mode{};
+    bool terminal = false;
     if (c.fd < 0) {
         say("cannot open " + node + " to close the keyboard's command: " + strerror(errno));
     } else if (!sim::lock_exclusive(c.fd, &holder)) {
         say(node + " is in use by " + holder + ": the keyboard is left as it is");
-    } else if (c.close_and_reset()) {
+    } else if (raw_if_terminal(c.fd, &mode, &terminal) && c.close_and_reset()) {
         c.note("real-keyboard: the keyboard confirmed the reset");
     } else {
         c.note("real-keyboard: the keyboard confirmed no reset");
         say("the keyboard confirmed no reset after " + ended + "; it may still be inside a command");
     }
+    if (terminal) tcsetattr(c.fd, TCSANOW, &mode);
     if (c.fd >= 0) close(c.fd);
     if (c.log) fclose(c.log);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/simfixture.h"
+#include "tests/support/wirelog.h"
 
 using namespace kbtest;
 
@@ -24,7 +25,7 @@ Result kbprog(const std::string &env, const std::string &args) {
     Result r;
     r.status = run_command(cmd);
     r.out = read_file("out.txt");
-    r.log = read_file("wire.log");
+    r.log = wire_log_bytes(read_file("wire.log"));
     r.memory = read_file("memory.txt");
     return r;
 }

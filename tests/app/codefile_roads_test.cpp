@@ -18,6 +18,7 @@
 #include "platform/sim/machine.h"
 #include "tests/support/editortest.h"
 #include "tests/support/hostfiles.h"
+#include "tests/support/wirelog.h"
 #include "tools/filecmds.h"
 
 namespace fs = std::filesystem;
@@ -121,7 +122,7 @@ TEST_P(NoCodeFile, BatchRoadSaysSoAndSendsNothing) {
     EXPECT_EQ(read_file("out.txt"),
               wrong_or("File k128.cod not a 128 keys code file in program procedure\n",
                        "File k128.cod not found in program procedure\n"));
-    EXPECT_EQ(read_file("wire.log"), "");
+    EXPECT_EQ(wire_log_bytes(read_file("wire.log")), "");
     EXPECT_EQ(read_file("memory.txt"), "");
     EXPECT_EQ(state_of(NAME), before);
 }

@@ -135,14 +135,14 @@ batch)
     label="$prog ${runs[$i]} -PROGRAM=$code"
     # The host's bytes to the keyboard, through what DOSBox's keyboard logs of them.
     awk -v hidden="$work/hidden$i.txt" '
-      $1 != "<-" { next }
-      { b = toupper($2) }
+      /^#/ || $2 != "<-" { next }
+      { b = toupper($3) }
       arg { arg = 0; printf "%s ", b > hidden; next }
       b == "ED" || b == "F3" { arg = 1; printf "%s ", b > hidden; next }
       b == "EE" || b == "F2" { printf "%s ", b > hidden; next }
       { print b }
     ' "$work/host/wire$i.txt" > "$work/expected$i.txt"
-    sent=$(grep -c '^<-' "$work/host/wire$i.txt" || true)
+    sent=$(grep -c ' <- ' "$work/host/wire$i.txt" || true)
     [ "$sent" -gt 0 ] || fail "$label: the host build sent nothing"
     touch "$work/dos$i.txt"
     if ! cmp -s "$work/expected$i.txt" "$work/dos$i.txt"; then

@@ -21,6 +21,7 @@
 #include "tests/e2e/session.h"
 #include "tests/support/golden.h"
 #include "tests/support/simfixture.h"
+#include "tests/support/wirelog.h"
 
 namespace fs = std::filesystem;
 using namespace kbtest;
@@ -327,7 +328,7 @@ press LAlt+X
 press N
 )");
     EXPECT_EQ(r.status, 0) << r.err;
-    std::string log = read_file("wire.log"), memory = read_file("memory.txt");
+    std::string log = wire_log_bytes(read_file("wire.log")), memory = read_file("memory.txt");
 
     // The same layout programmed in-process: the stream and the memory it must give.
     editor_start_layout(&CONFIG_K128C);

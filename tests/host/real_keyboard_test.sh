@@ -86,6 +86,7 @@ case $1 in
   exit) exit "$2" ;;
   crash) kill -SEGV $$ ;;
   sleep) exec sleep 60 ;;
+  deaf) trap '' TERM INT HUP; exec sleep 60 ;;
 esac
 EOS
 chmod +x "$work/prog"
@@ -134,25 +135,69 @@ wrap "$work/prog" crash
 grep -q "ended by signal 11" <<<"$err" || fail "crash: not said ($err)"
 given_back "crash"
 
-for sig in TERM INT HUP; do
-  tree "$work/m"
-  # as from a terminal: INT is not ignored, as it is for a background job of a script
+# start_wrapped HOW ARGS...: the wrapper in the background (started through env HOW, as
+# a terminal, a background job of a script or a parent with blocked signals start it),
+# running the fake program with ARGS; returns when the program runs. Its pid: $pid.
+start_wrapped() {
+  local how=$1 n
+  shift
   ROOT=$root REAL_KEYBOARD_SYSFS=$root/sys REAL_KEYBOARD_DEV=$root/dev REAL_KEYBOARD_MODPROBE=$root/bin/modprobe \
-    env --default-signal=INT "$wrapper" "$work/prog" sleep >/dev/null 2>"$work/err" &
+    env $how "$wrapper" "$work/prog" "$@" >/dev/null 2>"$work/err" &
   pid=$!
   for ((n = 0; n < 200; n++)); do [ -s "$root/prog.log" ] && break; sleep 0.05; done
-  [ -s "$root/prog.log" ] || fail "$sig: the program did not start"
-  kill -s $sig $pid
+  [ -s "$root/prog.log" ] || fail "$how $*: the program did not start"
+}
+# stopped CASE STATUS: the wrapper $pid ended with STATUS, the port given back, the program gone.
+stopped() {
   wait $pid
   rc=$?
-  [ $rc -eq 143 ] || fail "$sig: status $rc, not the program's 128 + SIGTERM ($(cat "$work/err"))"
-  given_back "$sig"
+  [ $rc -eq "$2" ] || fail "$1: status $rc, not $2 ($(cat "$work/err"))"
+  given_back "$1"
+  local prog
   prog=$(cat "$root/prog.pid")
   if kill -0 "$prog" 2>/dev/null; then
-    fail "$sig: the program still runs"
-    kill "$prog"
+    fail "$1: the program still runs"
+    kill -9 "$prog"
   fi
+}
+
+# Each signal is passed on to the program (which ends by it here), however the wrapper
+# was started: from a terminal, as a background job of a script (INT and HUP ignored),
+# from a parent that blocks them.
+for how in --default-signal=INT,HUP --ignore-signal=INT,HUP --block-signal=INT,TERM,HUP; do
+  for sig in TERM INT HUP; do
+    tree "$work/m"
+    start_wrapped "$how" sleep
+    kill -s $sig $pid
+    stopped "$sig ($how)" $((128 + $(kill -l $sig)))
+  done
 done
+
+# A program that does not end on the signal is killed 5 s later.
+tree "$work/m"
+start_wrapped --default-signal=TERM deaf
+kill -s TERM $pid
+stopped "a program deaf to TERM" 137
+grep -q "did not end within 5000 ms of the signal: killed" "$work/err" || fail "deaf program: not said ($(cat "$work/err"))"
+
+# ---- one run per port: a second wrapper is refused, naming the first, and touches nothing ------------
+tree "$work/m"
+start_wrapped --default-signal=TERM sleep
+first=$pid
+first_prog=$(cat "$root/prog.pid")
+rm "$root/prog.log"
+cp "$root/drvctl.log" "$work/drvctl.before"
+wrap "$work/prog" exit 0
+[ $rc -eq 1 ] || fail "second wrapper: status $rc ($err)"
+grep -q "serio0 is in use by process $first ($wrapper $work/prog sleep); one run at a time" <<<"$err" ||
+  fail "second wrapper: [$err] does not name the first"
+[ ! -e "$root/prog.log" ] || fail "second wrapper: its program ran"
+cmp -s "$root/drvctl.log" "$work/drvctl.before" || fail "second wrapper: drvctl written"
+[ "$(driver)" = serio_raw ] || fail "second wrapper: the port's driver is $(driver) while the first runs"
+kill -0 "$first_prog" 2>/dev/null || fail "second wrapper: the first run's program is gone"
+pid=$first
+kill -s TERM $pid
+stopped "the first run after the second was refused" 143
 
 # ---- refusals: each says why, exits 1 and never runs the program ----------------------------------
 refused() { # CASE WORDS: status 1, WORDS in the message, the program not run, the port not touched
@@ -199,20 +244,73 @@ wrap "$work/prog" exit 0
 refused "no device node" "serio_raw is bound to serio0 but shows no device node"
 given_back "no device node"
 
-# ---- a whole run: the node is the stand-in keyboard's pty ------------------------------------
-tree "$work/m"
+# ---- whole runs: the node is the stand-in keyboard's pty ------------------------------------------
+# through_standin CASE STANDIN-OPTIONS...: a run of kbprog78c -PROGRAM=CODE through the
+# wrapper, the stand-in keyboard at the node, the wire log in wire.txt; status in $rc.
 mkdir -p "$work/run" && cd "$work/run" || exit 1
 "$build/kbtool" k78c defaults k78.cod >/dev/null
+# key 2 a key string: its command bytes are 16..28 of a run
+"$build/kbtool" k78c export k78.cod k78.json >/dev/null
+sed -e 's|{"key": 2, "symbol": "1", "code": 22, "attribute": 0, "kind": "code", "modifiers": \[\], "matrix": 10}|{"key": 2, "symbol": "STR", "code": 0, "attribute": 2, "kind": "string", "matrix": 10}|' \
+  -e 's|"strings": \[\]|"strings": [{"slot": 2, "in_use": 1, "codes": [18, 28, 153, 50, 51, 52, 53, 54], "text": "S^a"}]|' \
+  k78.json >str.json
+"$build/kbtool" k78c import str.json str.cod >/dev/null || fail "the key-string layout not made"
 KBPROG_SIM_MEMORY=expected.txt "$build/kbprog78c" -PROGRAM=k78.cod >expected.out
-KBPROG_SIM_MEMORY=memory.txt ROOT=$root REAL_KEYBOARD_SYSFS=$root/sys REAL_KEYBOARD_DEV=$root/dev \
-  REAL_KEYBOARD_MODPROBE=$root/bin/modprobe "$build/standin" -- \
-  bash -c 'ln -sfn "$KBPROG_KEYBOARD" "$ROOT/dev/serio_raw0" && exec "$0" "$@"' \
-  "$wrapper" "$build/kbprog78c" -PROGRAM=k78.cod >run.out 2>run.err
-rc=$?
+through_standin() {
+  local name=$1 code=$2
+  shift 2
+  tree "$work/m"
+  rm -f wire.txt memory.txt
+  # a crash ends the program as SIGSEGV, not as the sanitizers' report and exit 1
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0 \
+  KBPROG_SIM_MEMORY=memory.txt ROOT=$root REAL_KEYBOARD_SYSFS=$root/sys REAL_KEYBOARD_DEV=$root/dev \
+    REAL_KEYBOARD_MODPROBE=$root/bin/modprobe "$build/standin" --then-atkbd "$@" -- \
+    bash -c 'ln -sfn "$KBPROG_KEYBOARD" "$ROOT/dev/serio_raw0" && exec "$0" "$@"' \
+    "$wrapper" --log wire.txt "$build/kbprog78c" -PROGRAM=$code >run.out 2>run.err
+  rc=$?
+  given_back "$name"
+  grep -q "standin: at PROGRAM's end the keyboard was at rest; atkbd's probe changed nothing" run.err ||
+    fail "$name: the keyboard was left inside a command ($(grep standin: run.err))"
+  # The wrapper's own bytes close the log, after what was still on its way: F4 answered,
+  # resets until one is acknowledged and confirmed (one more goes unanswered while the
+  # keyboard tests itself, when its 0xAA takes longer than 50 ms).
+  awk '/real-keyboard: .* ended /{w=1; next} w && !/^#/ {printf "%s %s ", $2, $3}' wire.txt >closing.txt
+  grep -Eq '^(-> [0-9A-F]{2} )*<- F4 -> FA (<- FF -> FA )+(<- FF )?-> AA $' closing.txt ||
+    fail "$name: the wrapper's closing bytes were [$(cat closing.txt)]"
+  grep -q "real-keyboard: the keyboard confirmed the reset" wire.txt || fail "$name: no confirmed reset in the log"
+}
+
+through_standin "a whole run" k78.cod
 [ $rc -eq 0 ] || fail "run through the wrapper: status $rc ($(cat run.err))"
 cmp -s run.out expected.out || fail "run through the wrapper: its lines differ from the simulated keyboard's"
 [ -s memory.txt ] && cmp -s memory.txt expected.txt || fail "run through the wrapper: the keyboard holds other than in-process"
-given_back "run through the wrapper"
+grep -Eq '^ +[0-9]+\.[0-9]{3} <- EC$' wire.txt || fail "run through the wrapper: the log does not begin the run ($(head -5 wire.txt))"
 
-[ $failed -eq 0 ] && echo "real-keyboard: bind, node, give-back on every path, refusals, a whole run"
+# Every ending, at bytes inside the options, key 1 (4..9) and key 2's string (16..28):
+# the keyboard at rest before atkbd's probe.
+while read -r at sig who status; do
+  through_standin "$sig to the $who at byte $at" str.cod --signal "$at:$sig:$who"
+  [ $rc -eq "$status" ] || fail "$sig to the $who at byte $at: status $rc, not $status ($(cat run.err))"
+  if [ "$status" = 2 ]; then
+    [ "$(tail -1 run.out)" = "Program interrupted" ] || fail "$sig to the $who at byte $at: last line [$(tail -1 run.out)]"
+  fi
+done <<'EOS'
+2 SEGV last 139
+5 SEGV last 139
+7 SEGV last 139
+8 SEGV last 139
+17 SEGV last 139
+19 SEGV last 139
+22 SEGV last 139
+27 SEGV last 139
+7 KILL last 137
+21 KILL last 137
+8 TERM group 2
+20 TERM group 2
+19 INT program 2
+22 HUP program 2
+20 TERM last 2
+EOS
+
+[ $failed -eq 0 ] && echo "real-keyboard: bind, node, give-back on every path, signals however started, one run per port, refusals, whole runs ending at rest"
 exit $failed

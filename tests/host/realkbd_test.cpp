@@ -25,6 +25,7 @@
 #include "platform/sim/snapshot.h"
 #include "platform/sim/testapi.h"
 #include "tests/support/simfixture.h"
+#include "tests/support/wirelog.h"
 
 namespace fs = std::filesystem;
 using namespace kbtest;
@@ -163,7 +164,7 @@ Outcome run(const std::string &prefix, bool standin, const std::string &env, con
     r.status = run_command(cmd);
     r.out = read_file(prefix + "out.txt");
     r.err = read_file(prefix + "err.txt");
-    r.log = read_file(prefix + "wire.log");
+    r.log = wire_log_bytes(read_file(prefix + "wire.log"));
     r.memory = read_file(prefix + "memory.txt");
     return r;
 }

@@ -7,6 +7,7 @@
 #include "platform/sim/machine.h"
 #include "platform/sim/progkbd.h"
 #include "tests/link/wire.h"
+#include "tests/support/wirelog.h"
 
 using namespace kbtest;
 
@@ -125,7 +126,7 @@ TEST_F(Progkbd, LogAndMemoryFilesAtPowerOff) {
     keyboard({{"KBPROG_SIM_LOG", "wire.log"}, {"KBPROG_SIM_MEMORY", "memory.txt"}, {"KBPROG_SIM_ANSWERS", "2:FE"}});
     send_all("EB 03 5A 80 F4");
     sim::power_off();
-    EXPECT_EQ(read_file("wire.log"), "<- EB\n-> FA\n<- 03\n-> FE\n<- 03\n-> FA\n<- 5A\n-> FA\n<- 80\n-> FA\n<- F4\n-> FA\n");
+    EXPECT_EQ(wire_log_bytes(read_file("wire.log")), "<- EB\n-> FA\n<- 03\n-> FE\n<- 03\n-> FA\n<- 5A\n-> FA\n<- 80\n-> FA\n<- F4\n-> FA\n");
     EXPECT_EQ(read_file("memory.txt"), "lock 3 5A 80\n");
 }
 
