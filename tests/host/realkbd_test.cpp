@@ -5,6 +5,8 @@
 // keyboard: exit status, lines, the keyboard's memory and the bytes on the wire.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "capture/codetables.h"
@@ -292,15 +296,24 @@ TEST_F(BuiltProgram, AKeyboardPathThatIsNoKeyboardEndsTheRunAtOnce) {
     std::string code = read_file("k78.cod");
     fs::create_directory("folder");
     write_file("plain.txt", "a file\n");
+    const std::string NO_KEYBOARD = "; the keyboard's device is serio_raw's on the keyboard port (such as "
+                                    "/dev/serio_raw0, made by real-keyboard) or, in tests, a pseudo-terminal";
     struct {
         std::string path, says;
     } cases[] = {{"missing", "No such file or directory"},
                  {"folder", "Is a directory"},
-                 {"plain.txt", "not a character device (the keyboard's device, such as /dev/serio_raw0)"}};
+                 {"plain.txt", "not a character device (the keyboard's device, such as /dev/serio_raw0)"},
+                 // a device that never runs dry, one that swallows everything, a console
+                 {"/dev/zero", "a memory device (zero)" + NO_KEYBOARD},
+                 {"/dev/null", "a memory device (null)" + NO_KEYBOARD},
+                 {"/dev/tty0", "a terminal (tty0)" + NO_KEYBOARD},
+                 {"/dev/ptmx", "a terminal (ptmx)" + NO_KEYBOARD}};
     for (const auto &c : cases) {
+        if (c.path[0] == '/' && !fs::exists(c.path)) continue; // a machine without a console
         for (const std::string args : {"-PROGRAM=k78.cod", ""}) {
             SCOPED_TRACE(c.path + " " + args);
-            int status = run_command("env KBPROG_KEYBOARD=" + c.path + " " + BIN + "/kbprog78c " + args +
+            // at once: "timeout" would end a run that spins or waits with 124
+            int status = run_command("env KBPROG_KEYBOARD=" + c.path + " timeout 10 " + BIN + "/kbprog78c " + args +
                                      " > out.txt 2> err.txt < /dev/null");
             EXPECT_EQ(status, 1);
             EXPECT_EQ(read_file("err.txt"), "KBPROG_KEYBOARD: " + c.path + ": " + c.says + "\n");
@@ -309,6 +322,176 @@ TEST_F(BuiltProgram, AKeyboardPathThatIsNoKeyboardEndsTheRunAtOnce) {
     }
     EXPECT_EQ(read_file("plain.txt"), "a file\n");
     EXPECT_EQ(read_file("k78.cod"), code);
+}
+
+// ---- a run stopped by a signal, the wire log, two programs on one line -------------------
+
+// The lines of a wire log (platform/sim/wirelog.h) that are not in its form, and whether
+// its times go forward; the time of the first note holding NOTE and of the last byte.
+struct LogCheck {
+    std::vector<std::string> bad;
+    bool forward = true;
+    double note_ms = -1, last_ms = -1;
+};
+LogCheck check_log(const std::string &log, const std::string &note) {
+    static const std::regex byte_line(R"( {0,9}[0-9]+\.[0-9]{3} (<-|->) [0-9A-F]{2})");
+    static const std::regex note_line(R"(# {0,9}[0-9]+\.[0-9]{3} .+)");
+    LogCheck c;
+    std::istringstream in(log);
+    std::string line;
+    for (int n = 0; std::getline(in, line); n++) {
+        if (n < 3) { // the heading
+            if (line.rfind("# ", 0) != 0) c.bad.push_back(line);
+            continue;
+        }
+        bool is_byte = std::regex_match(line, byte_line) && line.size() == 16;
+        if (!is_byte && !std::regex_match(line, note_line)) {
+            c.bad.push_back(line);
+            continue;
+        }
+        double ms = std::stod(line.substr(is_byte ? 0 : 2, 10));
+        if (is_byte) {
+            if (ms < c.last_ms) c.forward = false;
+            c.last_ms = ms;
+        } else if (c.note_ms < 0 && line.find(note) != std::string::npos) {
+            c.note_ms = ms;
+        }
+    }
+    return c;
+}
+
+bool starts_with(const std::string &s, const std::string &prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+struct Stop {
+    const char *name;
+    int byte;         // the byte at whose arrival the stand-in sends the signal
+    const char *sig;
+};
+void PrintTo(const Stop &c, std::ostream *os) { *os << c.name; }
+
+class Stopped : public SimTest, public ::testing::WithParamInterface<Stop> {};
+
+// The run ends at a command boundary: "Program interrupted", exit status 2, within 2 s
+// of machine time after the signal; the keyboard at rest, and atkbd's probe after the
+// end changes nothing in it. The program's wire log is in its form and holds every byte
+// the stand-in's keyboard saw, each way, in order.
+TEST_P(Stopped, EndsAtACommandBoundary) {
+    const Stop &c = GetParam();
+    write_rich_layout("rich.cod");
+    int status = run_command("env KBPROG_SIM_LOG=kbd.log KBPROG_KEYBOARD_LOG=pc.log " + BIN + "/standin --then-atkbd --signal " +
+                             std::to_string(c.byte) + ":" + c.sig + " -- " + BIN +
+                             "/kbprog78c -delay=244 -PROGRAM=rich.cod > out.txt 2> err.txt < /dev/null");
+    std::string out = read_file("out.txt"), err = read_file("err.txt");
+    EXPECT_EQ(status, 2) << err;
+    EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1), "Program interrupted\n") << out;
+    EXPECT_NE(err.find("kbprog (simulated PC): stopped by signal "), std::string::npos) << err;
+    EXPECT_NE(err.find("standin: at PROGRAM's end the keyboard was at rest; atkbd's probe changed nothing"),
+              std::string::npos)
+        << err;
+
+    std::string pc = read_file("pc.log"), kbd = read_file("kbd.log");
+    EXPECT_TRUE(starts_with(pc, "# kbprog keyboard wire: the keyboard on /dev/pts/")) << pc.substr(0, 200);
+    LogCheck log = check_log(pc, "asked to stop by signal");
+    EXPECT_TRUE(log.bad.empty()) << "not in the log's form: " << (log.bad.empty() ? "" : log.bad[0]);
+    EXPECT_TRUE(log.forward) << "the times go back";
+    ASSERT_GE(log.note_ms, 0) << "the stop is not noted";
+    EXPECT_LT(log.last_ms - log.note_ms, 2000.0) << "machine time from the signal to the run's last byte";
+    // The stand-in's keyboard saw the same bytes, then atkbd's probe and its answers.
+    std::string sent = wire_direction(wire_log_bytes(pc), "<- "), got = wire_direction(wire_log_bytes(pc), "-> ");
+    EXPECT_GT(sent.size(), 0u);
+    EXPECT_TRUE(starts_with(wire_direction(wire_log_bytes(kbd), "<- "), sent));
+    EXPECT_TRUE(starts_with(wire_direction(wire_log_bytes(kbd), "-> "), got));
+    EXPECT_EQ(wire_direction(wire_log_bytes(kbd), "<- ").substr(sent.size()),
+              "<- F2\n<- F5\n<- ED\n<- 00\n<- F3\n<- 00\n<- F4\n");
+}
+
+// Bytes of the rich layout's run: options 1..3, key 1 4..9, key 5 (a key string) 28..33
+// and its string 34..43, key-lock positions from 498.
+INSTANTIATE_TEST_SUITE_P(
+    Signals, Stopped,
+    ::testing::Values(Stop{"TERM_in_the_options", 2, "TERM"}, Stop{"INT_after_a_keys_EA", 4, "INT"},
+                      Stop{"HUP_at_a_keys_code", 7, "HUP"}, Stop{"TERM_after_a_key", 9, "TERM"},
+                      Stop{"INT_in_a_string_key", 30, "INT"}, Stop{"TERM_after_a_strings_E8", 36, "TERM"},
+                      Stop{"HUP_in_a_string", 39, "HUP"}, Stop{"TERM_at_a_strings_zero", 42, "TERM"},
+                      Stop{"INT_among_the_keys", 250, "INT"}, Stop{"HUP_in_the_delay_record", 492, "HUP"},
+                      Stop{"TERM_in_a_lock_position", 505, "TERM"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A second program on a line that a run holds is refused at once, naming the holder,
+// and the run goes on undisturbed.
+TEST_F(BuiltProgram, ASecondProgramOnTheLineIsRefusedAndTheFirstGoesOn) {
+    ASSERT_EQ(run_command(BIN + "/kbtool k78c defaults k78.cod > /dev/null"), 0);
+    pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        execl("/bin/sh", "sh", "-c",
+              ("exec env KBPROG_SIM_KEYBOARD=silent KBPROG_SIM_LOG=kbd.log " + BIN +
+               "/standin -- sh -c 'echo $KBPROG_KEYBOARD > line.txt; exec env KBPROG_KEYBOARD_LOG=pc.log " + BIN +
+               "/kbprog78c -PROGRAM=k78.cod' > first.out 2> first.err < /dev/null")
+                  .c_str(),
+              (char *)nullptr);
+        _exit(127);
+    }
+    std::string line;
+    for (int n = 0; n < 200 && read_file("pc.log").find("<- EC") == std::string::npos; n++) usleep(20000);
+    line = read_file("line.txt");
+    ASSERT_FALSE(line.empty());
+    line.pop_back();
+    int status = run_command("env KBPROG_KEYBOARD=" + line + " timeout 10 " + BIN +
+                             "/kbprog78c -PROGRAM=k78.cod > second.out 2> second.err < /dev/null");
+    std::string err = read_file("second.err");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(read_file("second.out"), "");
+    std::smatch holder;
+    ASSERT_TRUE(std::regex_search(err, holder,
+                                  std::regex("^KBPROG_KEYBOARD: " + line + ": in use by process ([0-9]+) \\(" + BIN +
+                                             "/kbprog78c -PROGRAM=k78.cod\\); one program at a time\n$")))
+        << err;
+    // The first run still runs, and ends as asked: the second took nothing from it.
+    kill(pid_t(std::stol(holder[1])), SIGTERM);
+    int first_status = 0;
+    waitpid(first, &first_status, 0);
+    EXPECT_TRUE(WIFEXITED(first_status) && WEXITSTATUS(first_status) == 2) << read_file("first.err");
+    std::string out = read_file("first.out");
+    EXPECT_NE(out.find("Program interrupted"), std::string::npos) << out;
+    EXPECT_EQ(read_file("first.err").find("went away"), std::string::npos) << read_file("first.err");
+    EXPECT_EQ(wire_direction(wire_log_bytes(read_file("pc.log")), "<- "),
+              wire_direction(wire_log_bytes(read_file("kbd.log")), "<- "))
+        << "the first run's bytes, and only they, reached the keyboard";
+}
+
+// The editor asked to stop while it waits for a key: switched off there, nothing
+// written, ended as killed by the signal.
+TEST_F(BuiltProgram, TheEditorStoppedAtItsKeyWaitWritesNothing) {
+    ASSERT_EQ(run_command(BIN + "/kbtool k78c defaults k78.cod > /dev/null"), 0);
+    std::string code = read_file("k78.cod");
+    // a change to key number 1 (ALT-N makes it a null key), then a long wait for a key
+    write_file("session.script", "wait 300\npress Space\npress LAlt+U\npress Enter\npress LAlt+N\nsnap changed\nwait 60000\npress LAlt+X\n");
+    pid_t run = fork();
+    ASSERT_GE(run, 0);
+    if (run == 0) {
+        execl("/bin/sh", "sh", "-c",
+              ("exec env KBPROG_SIM_SCRIPT=session.script KBPROG_KEYBOARD_LOG=pc.log " + BIN + "/standin -- " + BIN +
+               "/kbprog78c > out.txt 2> err.txt < /dev/null")
+                  .c_str(),
+              (char *)nullptr);
+        _exit(127);
+    }
+    for (int n = 0; n < 500 && !file_exists("changed.png"); n++) usleep(20000);
+    ASSERT_TRUE(file_exists("changed.png"));
+    usleep(200000);
+    kill(run, SIGTERM); // the stand-in passes it on
+    int status = 0;
+    waitpid(run, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << read_file("err.txt");
+    EXPECT_NE(read_file("err.txt").find("kbprog (simulated PC): stopped by signal 15"), std::string::npos)
+        << read_file("err.txt");
+    EXPECT_EQ(read_file("k78.cod"), code) << "nothing saved";
+    for (const auto &e : fs::directory_iterator("."))
+        EXPECT_TRUE(e.path().filename() == "k78.cod" || e.path().extension() == ".txt" ||
+                    e.path().extension() == ".log" || e.path().extension() == ".png" ||
+                    e.path().filename() == "session.script")
+            << "written: " << e.path();
 }
 
 // ---- an editor session: programming, a capture and the key-lock test over the pty ----------
