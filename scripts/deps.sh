@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb libx11-dev libxtst-dev      # the DOS editor's tests: a display for DOSBox, keys typed into it
   libcairo2-dev libpango1.0-dev fonts-dejavu-core   # legend sheets (host/legends/)
   libpoppler-glib-dev libxml2-dev  # the legend sheets' tests read the PDF and the SVG back
+  linux-image-amd64 qemu-system-x86 busybox-static  # tests/vm/: the real keyboard under a real kernel
 )
 # --fuzz: also clang and its libFuzzer, for scripts/fuzz-layouttext.sh (not the suite's)
 if [ "${1:-}" = "--fuzz" ]; then PACKAGES+=(clang libclang-rt-dev); fi
