@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# host/real-keyboard/real-keyboard against a fake sysfs tree: a keyboard port serio0
+# real-keyboard (host/real-keyboard/) against a fake sysfs tree: a keyboard port serio0
 # (atkbd bound, its drvctl read by a fake kernel that binds and unbinds as the real
 # one does, and makes the misc device that names the node), an AUX port serio1,
 # a fake modprobe that makes the serio_raw driver appear. Checked: the bind, the node
 # found, the program's KBPROG_KEYBOARD, the port given back on a normal end, a crash,
-# TERM, INT and HUP, and each refusal; then one whole programming run through it, the
-# node being the pty of the stand-in keyboard.
+# TERM, INT and HUP however the wrapper was started, a program deaf to them, a second
+# wrapper refused, each refusal; then whole programming runs through it, the node being
+# the pty of the stand-in keyboard, ended normally and at bytes inside the parts by
+# each signal, a crash and a kill -9: the keyboard at rest behind the wrapper's reset.
 #   real_keyboard_test.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
 src=$1
