@@ -17,11 +17,18 @@
 // keeps working beside the real one: keys of the window or of an input script reach
 // the controller as before, in set 2 translated by it, and never go to PATH.
 //
-// A PATH that is missing, cannot be opened for reading and writing or is not a
-// character device ends the run at power-on, before anything is sent: a message on
-// stderr, exit status 1. A device that goes away later (end of file, an error, a
-// hang-up) is reported once on stderr; the line is silent from then on, so the
-// program fails as against a keyboard that does not answer.
+//   KBPROG_KEYBOARD_LOG=FILE   the wire log: every byte each way with its time
+//                              (wirelog.h), and notes (gone, asked to stop, off)
+//
+// PATH must be a keyboard's: serio_raw's node on a keyboard port (checked through
+// sysfs before it is opened) or a pseudo-terminal. A PATH that is missing, no
+// character device, a device of another kind (named: "a memory device (zero)"), one
+// that cannot be opened for reading and writing, or one that another program holds
+// (an exclusive lock, devlock.h; the holder named) ends the run at power-on, before
+// anything is sent or changed: a message on stderr, exit status 1. Reads are bounded
+// (at power-on and at every look). A device that goes away later (end of file, an
+// error, a hang-up) is reported once on stderr; the line is silent from then on, so
+// the program fails as against a keyboard that does not answer.
 #pragma once
 
 #include <cstdint>
