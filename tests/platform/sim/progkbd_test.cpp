@@ -6,6 +6,7 @@
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/progkbd.h"
+#include "platform/sim/wirelog.h"
 #include "tests/link/wire.h"
 #include "tests/support/wirelog.h"
 
@@ -128,6 +129,47 @@ TEST_F(Progkbd, LogAndMemoryFilesAtPowerOff) {
     sim::power_off();
     EXPECT_EQ(wire_log_bytes(read_file("wire.log")), "<- EB\n-> FA\n<- 03\n-> FE\n<- 03\n-> FA\n<- 5A\n-> FA\n<- 80\n-> FA\n<- F4\n-> FA\n");
     EXPECT_EQ(read_file("memory.txt"), "lock 3 5A 80\n");
+}
+
+// The log's form (platform/sim/wirelog.h), which a technician reads and tests parse:
+// the heading, then a byte a line with its time in ms, right-aligned in ten columns.
+TEST_F(Progkbd, TheLogHasTheTimeOfEveryByte) {
+    keyboard({{"KBPROG_SIM_LOG", "wire.log"}});
+    uint64_t start = sim::now();
+    send_all("EC 0A");
+    sim::power_off();
+    std::string log = read_file("wire.log");
+    const std::string heading = "# kbprog keyboard wire: the simulated programmable keyboard\n"
+                                "# the simulated PC's machine time\n"
+                                "# ms since switched on, \"<-\" a byte to the keyboard, \"->\" a byte from it\n";
+    ASSERT_EQ(log.substr(0, heading.size()), heading);
+    const auto &wire = sim::progkbd_wire();
+    ASSERT_EQ(wire_tokens(), "<EC >FA <0A >FA");
+    std::string lines;
+    for (const auto &w : wire) lines += sim::wire_log_line(w.to_keyboard, w.byte, w.at_ns);
+    EXPECT_EQ(log.substr(heading.size()), lines);
+    EXPECT_GE(wire[0].at_ns, start);
+    EXPECT_EQ(wire[1].at_ns - wire[0].at_ns, 1000000u); // answered 1 ms later
+}
+
+TEST(WireLog, LinesNotesAndTheHeadingsClock) {
+    struct {
+        bool to_keyboard;
+        uint8_t byte;
+        uint64_t at_ns;
+        const char *line;
+    } bytes[] = {{true, 0xEC, 0, "     0.000 <- EC\n"},
+                 {false, 0xFA, 1000000, "     1.000 -> FA\n"},
+                 {true, 0x0A, 412345, "     0.412 <- 0A\n"},
+                 {false, 0x00, 123456789012ull, "123456.789 -> 00\n"}};
+    for (const auto &b : bytes) EXPECT_EQ(sim::wire_log_line(b.to_keyboard, b.byte, b.at_ns), b.line);
+    EXPECT_EQ(sim::wire_log_note("switched off", 2031114000), "#   2031.114 switched off\n");
+    EXPECT_EQ(sim::wire_log_monotonic_start("# kbprog keyboard wire: x\n# switched on 2025-03-04 10:11:12.345 (local "
+                                            "time); monotonic clock 5123.456789 s\n     0.000 <- EC\n"),
+              5123456789000ll);
+    EXPECT_EQ(sim::wire_log_monotonic_start("# kbprog keyboard wire: x\n# the simulated PC's machine time\n"), -1);
+    // only the heading counts: a note further down names no clock of power-on
+    EXPECT_EQ(sim::wire_log_monotonic_start("# a\n     0.000 <- EC\n# monotonic clock 12 s\n"), -1);
 }
 
 TEST_F(Progkbd, NothingProgrammedGivesAnEmptyMemoryFile) {
