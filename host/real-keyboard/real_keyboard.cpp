@@ -28,7 +28,6 @@
 // REAL_KEYBOARD_DEV (default /dev), REAL_KEYBOARD_MODPROBE (default modprobe).
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -48,6 +47,7 @@
 #include <vector>
 
 #include "platform/sim/devlock.h"
+#include "platform/sim/sysfs.h"
 #include "platform/sim/wirelog.h"
 
 namespace {
@@ -90,22 +90,6 @@ std::string env_or(const char *name, const char *fallback) {
     return v && *v ? v : fallback;
 }
 
-std::string first_line(const std::string &file) {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
-
-std::string link_name(const std::string &link) {
-    char target[PATH_MAX];
-    ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
-    if (n <= 0) return "";
-    target[n] = 0;
-    const char *slash = strrchr(target, '/');
-    return slash ? slash + 1 : target;
-}
-
 std::vector<std::string> entries(const std::string &folder) {
     std::vector<std::string> names;
     if (DIR *d = opendir(folder.c_str())) {
@@ -127,7 +111,7 @@ void sleep_ms(int ms) {
     while (nanosleep(&t, &t) != 0 && errno == EINTR) {}
 }
 
-std::string driver_of() { return link_name(dir + "/driver"); }
+std::string driver_of() { return sim::sysfs_link_name(dir + "/driver"); }
 
 bool settles_to(const std::string &driver) {
     for (int n = 0; n < SETTLE_TRIES; n++) {
@@ -374,13 +358,13 @@ int main(int argc, char **argv) {
         for (const auto &p : entries(sysfs + "/bus/serio/devices")) ports += (ports.empty() ? "" : " ") + p;
         refuse("no port " + port + " (" + dir + " does not exist; ports: " + (ports.empty() ? "none" : ports) + ")");
     }
-    std::string description = first_line(dir + "/description");
+    std::string description = sim::sysfs_first_line(dir + "/description");
     if (description.find("KBD") == std::string::npos)
         refuse(port + " is not a keyboard port (" + (description.empty() ? "no description" : description) +
                "; the keyboard port says 'i8042 KBD port')");
     // Scan code set 1 is what the program reads: the controller must translate (serio
     // type 06); a port of type 01 delivers the keyboard's own set 2 (i8042.direct).
-    std::string type = first_line(dir + "/id/type");
+    std::string type = sim::sysfs_first_line(dir + "/id/type");
     if (type != SERIO_TRANSLATED)
         refuse(port + " does not translate to scan code set 1 (serio type " + (type.empty() ? "unknown" : type) +
                ", not 06; booted with i8042.direct?)");

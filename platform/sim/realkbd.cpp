@@ -2,7 +2,6 @@
 #include "platform/sim/realkbd.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -20,6 +19,7 @@
 #include "platform/sim/kbc.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/stop.h"
+#include "platform/sim/sysfs.h"
 #include "platform/sim/wallclock.h"
 #include "platform/sim/wirelog.h"
 
@@ -155,25 +155,6 @@ void drain() {
     for (int reads = 0; reads < DRAIN_READS && read(L().fd, bytes, sizeof bytes) > 0; reads++) {}
 }
 
-std::string read_link_name(const std::string &link) {
-    char target[PATH_MAX];
-    ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
-    if (n <= 0) return "";
-    target[n] = 0;
-    const char *slash = strrchr(target, '/');
-    return slash ? slash + 1 : target;
-}
-
-std::string first_line(const std::string &file) {
-    FILE *f = fopen(file.c_str(), "r");
-    if (!f) return "";
-    char line[256] = "";
-    if (!fgets(line, sizeof line, f)) line[0] = 0;
-    fclose(f);
-    line[strcspn(line, "\n")] = 0;
-    return line;
-}
-
 // The kind of the character device RDEV, from sysfs; "" for a keyboard's: a pseudo-
 // terminal (the stand-in keyboard of the tests) or serio_raw's node on a keyboard
 // port (sysfs: a misc device whose parent, the serio port, has serio_raw for its
@@ -182,12 +163,12 @@ std::string not_a_keyboard(dev_t rdev) {
     unsigned maj = major(rdev), min = minor(rdev);
     if (maj >= PTY_MAJOR_FIRST && maj <= PTY_MAJOR_LAST) return "";
     std::string dir = SYSFS_CHAR + std::to_string(maj) + ":" + std::to_string(min);
-    std::string subsystem = read_link_name(dir + "/subsystem");
-    std::string name = read_link_name(dir);
+    std::string subsystem = sysfs_link_name(dir + "/subsystem");
+    std::string name = sysfs_link_name(dir);
     if (subsystem.empty())
         return "a character device " + std::to_string(maj) + ":" + std::to_string(min) + " that sysfs does not know";
-    if (subsystem == "misc" && read_link_name(dir + "/device/driver") == "serio_raw") {
-        std::string port = first_line(dir + "/device/description");
+    if (subsystem == "misc" && sysfs_link_name(dir + "/device/driver") == "serio_raw") {
+        std::string port = sysfs_first_line(dir + "/device/description");
         if (port.find("KBD") != std::string::npos) return "";
         return "serio_raw on a port that is no keyboard port (" + (port.empty() ? "no description" : port) + ")";
     }
