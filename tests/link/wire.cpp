@@ -1,6 +1,7 @@
 #include "app/main.h"
 #include "tests/link/wire.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,11 +34,42 @@ std::string wire_tokens() {
     return out;
 }
 
-std::string received_text() {
+std::vector<uint8_t> received_bytes() {
     std::vector<uint8_t> got;
     for (const auto &w : sim::progkbd_wire())
         if (w.to_keyboard) got.push_back(w.byte);
-    return hex_text(got);
+    return got;
+}
+
+std::string received_text() { return hex_text(received_bytes()); }
+
+std::string rest_text() {
+    std::string out;
+    for (int i = 0; i < REST_BYTES; i++) out += i ? " F4" : "F4";
+    return out;
+}
+
+int find_bytes(const std::vector<uint8_t> &stream, const std::vector<uint8_t> &bytes, int from) {
+    for (size_t i = size_t(from > 0 ? from - 1 : 0); i + bytes.size() <= stream.size(); i++)
+        if (std::equal(bytes.begin(), bytes.end(), stream.begin() + long(i))) return int(i) + 1;
+    return 0;
+}
+
+std::string refuse_sends(const std::function<std::vector<uint8_t>(const std::string &)> &run,
+                         const std::string &command, int offset, int sends, const char *answer) {
+    std::vector<uint8_t> bytes = hex_bytes(command);
+    std::string answers;
+    int after = 1;
+    for (int send = 0; send < sends; send++) {
+        int at = find_bytes(run(answers), bytes, after);
+        if (at == 0) {
+            ADD_FAILURE() << "send " << send + 1 << " of " << command << " not found";
+            break;
+        }
+        for (int a = 0; a < 3; a++) answers += std::to_string(at + offset + a) + ":" + answer + ",";
+        after = at + offset + 3;
+    }
+    return answers;
 }
 
 void set_keyboard_env(const std::map<std::string, std::string> &vars) {
