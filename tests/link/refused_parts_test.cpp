@@ -143,6 +143,30 @@ TEST_F(RefusedPart, TheLastFailureGivesTheCode) {
     EXPECT_NE(b.shown.find("Error code -3\n", at), std::string::npos) << b.shown;
 }
 
+// A part that failed, and no reset can be confirmed after it (the keyboard answers
+// nothing from its closing byte on): the run stops there. The keys after it are never
+// said to have gone, and nothing reaches the keyboard but the final reset.
+TEST_F(RefusedPart, NoConfirmedResetStopsTheRun) {
+    keyboard({});
+    layout_with_a_key_string();
+    ASSERT_EQ(WRITE_KEY("k.cod"), 0);
+    Batch clean = batch("");
+    int string = find_bytes(clean.received, hex_bytes("EA 05 E8 1C 32 00 F4"));
+    ASSERT_GT(string, 0);
+    std::string answers = refusals("EA 05 E8 1C 32 00 F4", 3, 1); // the 0x1C, three times
+    for (int n = string + 6; n < string + 6 + 40; n++) answers += std::to_string(n) + ":-,";
+    Batch b = batch(answers);
+    EXPECT_EQ(b.status, EXIT_KEY_FAILED);
+    EXPECT_NE(b.shown.find("Key = 5\nKey string error at = 5\nKeyboard not reset: the rest not sent\nError code -4\n"),
+              std::string::npos)
+        << b.shown;
+    EXPECT_EQ(b.shown.find("Key = 6"), std::string::npos) << b.shown;
+    // the closing byte, the first 0xF4 before the reset, three resets, the final one
+    std::vector<uint8_t> after(b.received.begin() + string + 5, b.received.end());
+    EXPECT_EQ(hex_text(after), "F4 F4 F4 F4 F4 F4 FF FF FF FF");
+    EXPECT_EQ(b.memory.find("string 05"), std::string::npos) << b.memory;
+}
+
 // The built program, as the technician runs it.
 struct Program {
     const char *name;

@@ -80,45 +80,6 @@ void make_layout(Layout l) {
     KDELAY = 0xFF;
 }
 
-std::string bytes_line(const std::string &what, const std::vector<uint8_t> &bytes) {
-    std::string s = what;
-    for (uint8_t b : bytes) s += " " + hex2(b);
-    return s + "\n";
-}
-
-// What the keyboard must hold for the layout to work, in the form of
-// progkbd_memory_text; and the same parts as it holds them. Slots that no key uses
-// and matrix codes of keys the keyboard does not have are left out: nothing sends them.
-std::string layout_memory() {
-    std::string out = bytes_line("options", {OPTIONS_BYTE()});
-    for (int i = 0; i < NKEYS; i++) {
-        int m = KBCFG->MATRIXTBL[i];
-        out += bytes_line("key " + hex2(m), {FKYCODE[i], KEYATRI[i]});
-        if (IS_KEYSTR_KEY(i)) {
-            const UINT8 *slot = KEYSTR[KEYATRI[i] - 1];
-            out += bytes_line("string " + hex2(KEYATRI[i]), {slot, slot + strnlen((const char *)slot, 16)});
-        }
-    }
-    out += bytes_line("delay", KDELAY & 0xFF ? std::vector<uint8_t>{uint8_t(KDELAY)} : std::vector<uint8_t>{});
-    for (int p = 1; p <= LOCK_POSITIONS; p++) out += bytes_line("lock " + std::to_string(p), {LKYCODE[p - 1], LKEYATRI[p - 1]});
-    return out;
-}
-
-std::string held_memory() {
-    auto opt = sim::progkbd_options();
-    std::string out = opt ? bytes_line("options", {*opt}) : "";
-    for (int i = 0; i < NKEYS; i++) {
-        int m = KBCFG->MATRIXTBL[i];
-        if (auto k = sim::progkbd_key(uint8_t(m))) out += bytes_line("key " + hex2(m), {k->code, k->atri});
-        if (IS_KEYSTR_KEY(i))
-            if (auto str = sim::progkbd_string(KEYATRI[i])) out += bytes_line("string " + hex2(KEYATRI[i]), *str);
-    }
-    if (auto d = sim::progkbd_string(KB_DELAY_STRING)) out += bytes_line("delay", *d);
-    for (int p = 1; p <= LOCK_POSITIONS; p++)
-        if (auto k = sim::progkbd_lock(uint8_t(p))) out += bytes_line("lock " + std::to_string(p), {k->code, k->atri});
-    return out;
-}
-
 struct RunResult {
     INT16 result;
     std::string shown, memory;

@@ -42,6 +42,14 @@ int find_bytes(const std::vector<uint8_t> &stream, const std::vector<uint8_t> &b
 std::string refuse_sends(const std::function<std::vector<uint8_t>(const std::string &)> &run,
                          const std::string &command, int offset, int sends, const char *answer = "FE");
 
+// What the keyboard must hold for the model's layout to work, in the form of
+// progkbd_memory_text: the options, every key, the string of every key-string key, the
+// whole delay record, the six key-lock positions. Slots that no key uses and matrix
+// codes of keys the keyboard does not have are left out: nothing ever sends them.
+std::string layout_memory();
+// The same parts as the simulated keyboard holds them now.
+std::string held_memory();
+
 // Powers the PC on afresh with exactly these KBPROG_SIM_* variables set.
 void set_keyboard_env(const std::map<std::string, std::string> &vars);
 void clear_keyboard_env(); // none set, PC on afresh
