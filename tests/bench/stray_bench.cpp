@@ -7,9 +7,11 @@
 //                          answer at byte N+D (D = 1, 2, 3), at every N
 //   stray_bench --single   one stray answer of each kind (FA+AA, FA+FA, FA+FE, FE+FA,
 //                          FA+00+FE) at every byte, also on a full 128-key layout
-//                          (every key a key-string key of 16 bytes): no run may end
-//                          in a false success
+//                          (every key a key-string key of 16 bytes) and a 78-key one
+//                          whose strings hold the command bytes: no run may end in a
+//                          false success
 //   --every K              only every K-th byte position (default 1)
+//   --only NAME            only the layout NAME ("kbprog78c commands", ...)
 //
 // The answers carry no name of the byte they answer: a stray 0xFA that comes after
 // the next byte went looks like that byte's answer, and when a later byte then gets
@@ -34,24 +36,41 @@ using namespace kbtest;
 
 namespace {
 
+enum Kind { DEFAULT, FULL, COMMAND_BYTES };
 struct Build {
     const char *name;
     const KBCONFIG *cfg;
-    bool full;
+    Kind kind;
 };
-const Build BUILDS[] = {{"kbprog128c", &CONFIG_K128C, false}, {"kbprog120m", &CONFIG_K120M, false},
-                        {"kbprog120c", &CONFIG_K120C, false}, {"kbprog78m", &CONFIG_K78M, false},
-                        {"kbprog78c", &CONFIG_K78C, false},   {"kbprog128c full", &CONFIG_K128C, true}};
+const Build BUILDS[] = {{"kbprog128c", &CONFIG_K128C, DEFAULT},   {"kbprog120m", &CONFIG_K120M, DEFAULT},
+                        {"kbprog120c", &CONFIG_K120C, DEFAULT},   {"kbprog78m", &CONFIG_K78M, DEFAULT},
+                        {"kbprog78c", &CONFIG_K78C, DEFAULT},     {"kbprog128c full", &CONFIG_K128C, FULL},
+                        {"kbprog78c commands", &CONFIG_K78C, COMMAND_BYTES}};
+
+// Key index I a key-string key with the LENGTH bytes BYTES.
+void key_string(int i, const UINT8 *bytes, int length) {
+    FKYCODE[i] = 0;
+    KEYATRI[i] = UINT8(i + 1);
+    memset(KEYSTR[i], 0, KEYSTR_SIZE);
+    memcpy(KEYSTR[i], bytes, size_t(length));
+    KEYSTR[i][KEYSTR_INUSE] = 1;
+}
 
 void layout_of(const Build &b) {
     INIT_PROGRAM(b.cfg);
-    if (!b.full) return;
-    for (int i = 0; i < NKEYS; i++) {
-        FKYCODE[i] = 0;
-        KEYATRI[i] = UINT8(i + 1);
-        for (int k = 0; k < 16; k++) KEYSTR[i][k] = UINT8(0x10 + k);
-        KEYSTR[i][16] = 0;
-        KEYSTR[i][KEYSTR_INUSE] = 1;
+    if (b.kind == FULL) {
+        UINT8 bytes[16];
+        for (int k = 0; k < 16; k++) bytes[k] = UINT8(0x10 + k);
+        for (int i = 0; i < NKEYS; i++) key_string(i, bytes, 16);
+    } else if (b.kind == COMMAND_BYTES) {
+        // key strings that hold the command bytes as data, a code key of them, a delay of 0xF4
+        const UINT8 a[] = {0xEA, 0xE9, 0xF4, 0xFF}, c[] = {0xFF}, d[] = {0xF4, 0xEA, 0x01, 0xE8, 0xFF, 0xEB, 0xEC, 0xE9};
+        key_string(0, c, 1);
+        key_string(4, a, 4);
+        key_string(20, d, 8);
+        FKYCODE[9] = 0xEA;
+        KEYATRI[9] = 0xF4;
+        KDELAY = 0xF4;
     }
 }
 
@@ -93,11 +112,13 @@ void print(const char *what, const Tally &t) {
 int main(int argc, char **argv) {
     bool single = false;
     int every = 1;
+    const char *only = nullptr;
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--single")) single = true;
         else if (!strcmp(argv[i], "--every") && i + 1 < argc) every = atoi(argv[++i]);
+        else if (!strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
         else {
-            fprintf(stderr, "usage: stray_bench [--single] [--every K]\n");
+            fprintf(stderr, "usage: stray_bench [--single] [--every K] [--only NAME]\n");
             return 1;
         }
     }
@@ -108,6 +129,7 @@ int main(int argc, char **argv) {
         const char *kinds[] = {"FA+AA", "FA+FA", "FA+FE", "FE+FA", "FA+00+FE"};
         Tally all;
         for (const Build &b : BUILDS) {
+            if (only && strcmp(only, b.name)) continue;
             long bytes = 0;
             run(b, "", &bytes);
             for (const char *kind : kinds) {
@@ -129,7 +151,7 @@ int main(int argc, char **argv) {
         for (int gap = 1; gap <= 3; gap++) {
             Tally t;
             for (const Build &b : BUILDS) {
-                if (b.full) continue;
+                if (b.kind != DEFAULT || (only && strcmp(only, b.name))) continue;
                 long bytes = 0;
                 run(b, "", &bytes);
                 for (long n = 1; n + gap <= bytes; n += every)

@@ -2,6 +2,7 @@
 // text screen, what reached the keyboard, its memory afterwards, the outcome and
 // the machine time it took.
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "app/main.h"
@@ -195,5 +196,34 @@ INSTANTIATE_TEST_SUITE_P(Run, StrayInARun,
                                            StrayRun{"self_test_result", "5:FA+AA"},
                                            StrayRun{"after_the_close", "9:FA+FA"}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A 78-key layout whose key string 1 holds command bytes as data; a stray 0xFE comes
+// after the acknowledgement of each byte of that string in turn. The byte after it
+// counts as refused and then acknowledged: the keyboard may have taken it or not, and
+// may have taken what follows as commands of its own. The whole layout goes again,
+// and the keyboard ends up holding exactly the layout.
+TEST_F(FaultTest, StrayRefusalInAStringOfCommandBytes) {
+    const std::vector<uint8_t> data = {0xEA, 0xE9, 0xF4, 0xFF, 0xEB, 0xEC};
+    auto layout = [&] {
+        FKYCODE[0] = 0;
+        KEYATRI[0] = 1;
+        memset(KEYSTR[0], 0, KEYSTR_SIZE);
+        memcpy(KEYSTR[0], data.data(), data.size());
+        KEYSTR[0][KEYSTR_INUSE] = 1;
+    };
+    keyboard({}, &CONFIG_K78C);
+    layout();
+    program_in_text_mode();
+    int string = find_bytes(received_bytes(), hex_bytes("EA 01 E8 EA E9 F4 FF EB EC 00 F4"));
+    ASSERT_GT(string, 0);
+    for (int at = string; at < string + 11; at++) {
+        keyboard({{"KBPROG_SIM_ANSWERS", std::to_string(at) + ":FA+FE"}}, &CONFIG_K78C);
+        layout();
+        RunResult r = program_in_text_mode();
+        EXPECT_EQ(r.result, 0) << "stray at byte " << at << "\n" << r.shown;
+        EXPECT_NE(r.shown.find("Keyboard out of step: all sent again\n"), std::string::npos) << at;
+        EXPECT_EQ(held_memory(), layout_memory()) << "stray at byte " << at;
+    }
+}
 
 } // namespace
