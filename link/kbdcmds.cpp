@@ -5,23 +5,21 @@
 
 #define CMD_MAX_BYTES (3 + KB_STRING_BYTES)
 
-/* A byte goes through when KBDCMD has it acknowledged and, since the command began,
- * the keyboard has neither answered more often than it was sent to nor reported a
- * self-test (it restarted and lost the command). */
-static INT16 BYTE_TAKEN(UINT8 B) { return KBDCMD(B) && !(KYBFLG & (KYBFLG_STRAY | KYBFLG_SELFTEST)); }
+/* A byte goes through when KBDCMD has it acknowledged and no answer since the
+ * command began answered no byte sent: after one that did, the keyboard and the
+ * program may count the command's bytes differently. */
+static INT16 BYTE_TAKEN(UINT8 B) { return KBDCMD(B) && !(KYBFLG & KYBFLG_STRAY); }
 
 /* The common frame: KYBISR1 hooked, BYTES sent in order until one fails (its entry of
  * ERRORS is the result), the closing 0xF4 sent whatever happened, KYBISR1 unhooked.
  * The command holds only when its closing byte went through too: otherwise the
- * keyboard may still be inside it, and the result is CLOSE_ERROR. So it is when one
- * more answer comes within LATE_ANSWER_POLLS after the last: the answers ran one
- * ahead of the bytes (a stray one came earlier), and a refusal may have been taken
- * for a later byte's. */
+ * keyboard may still be inside it, and the result is CLOSE_ERROR. A stray answer
+ * seen after the closing byte's makes the result CLOSE_ERROR as well; KYBFLG_STRAY
+ * stays set for the caller, who decides what the keyboard may hold now. */
 static INT16 RUN_COMMAND(const UINT8 *BYTES, const INT8 *ERRORS, INT16 COUNT, INT16 CLOSE_ERROR) {
     INT16 I, RESULT = 0;
-    UINT16 POLL;
     HOOK_KYBISR1();
-    KYBFLG &= (UINT8)~(KYBFLG_STRAY | KYBFLG_SELFTEST);
+    KYBFLG &= (UINT8)~KYBFLG_STRAY;
     for (I = 0; I < COUNT; I++) {
         if (!BYTE_TAKEN(BYTES[I])) {
             RESULT = ERRORS[I];
@@ -29,12 +27,18 @@ static INT16 RUN_COMMAND(const UINT8 *BYTES, const INT8 *ERRORS, INT16 COUNT, IN
         }
     }
     if (!BYTE_TAKEN(KB_CMD_ENABLE) && RESULT == 0) RESULT = CLOSE_ERROR;
-    for (POLL = 0; POLL < LATE_ANSWER_POLLS && RESULT == 0; POLL++) {
-        DLY100();
-        if (KYBFLG & (KYBFLG_STRAY | KYBFLG_SELFTEST)) RESULT = CLOSE_ERROR;
-    }
     UNHOOK_KYBISR1();
+    if ((KYBFLG & KYBFLG_STRAY) && RESULT == 0) RESULT = CLOSE_ERROR;
     return RESULT;
+}
+
+INT16 LATE_ANSWER(void) {
+    INT16 CAME;
+    HOOK_KYBISR1();
+    KYBFLG &= (UINT8)~(KYBFLG_ACK | KYBFLG_RESEND | KYBFLG_STRAY);
+    CAME = AWAIT_KYBFLG(KYBFLG_ACK | KYBFLG_RESEND, LATE_ANSWER_POLLS);
+    UNHOOK_KYBISR1();
+    return CAME;
 }
 
 INT16 START_PROG(UINT8 OPTIONS) {
@@ -42,7 +46,7 @@ INT16 START_PROG(UINT8 OPTIONS) {
     UINT8 BYTES[2];
     BYTES[0] = KB_CMD_OPTIONS;
     BYTES[1] = OPTIONS;
-    return RUN_COMMAND(BYTES, ERRORS, 2, -3);
+    return RUN_COMMAND(BYTES, ERRORS, 2, START_CLOSE_ERROR);
 }
 
 INT16 PROGRAM_WHO(UINT8 MATRIX, UINT8 CODE, UINT8 ATRI) {
@@ -53,7 +57,7 @@ INT16 PROGRAM_WHO(UINT8 MATRIX, UINT8 CODE, UINT8 ATRI) {
     BYTES[2] = KB_CMD_KEYCODE;
     BYTES[3] = CODE;
     BYTES[4] = ATRI;
-    return RUN_COMMAND(BYTES, ERRORS, 5, -6);
+    return RUN_COMMAND(BYTES, ERRORS, 5, WHO_CLOSE_ERROR);
 }
 
 INT16 PROGRAM_STR(UINT8 NUMBER, const UINT8 *STR) {
@@ -68,7 +72,7 @@ INT16 PROGRAM_STR(UINT8 NUMBER, const UINT8 *STR) {
         ERRORS[N++] = -4;
         if (STR[I] == 0) break;
     }
-    return RUN_COMMAND(BYTES, ERRORS, N, -5);
+    return RUN_COMMAND(BYTES, ERRORS, N, STR_CLOSE_ERROR);
 }
 
 INT16 LOCK_PROG(UINT8 POSITION, UINT8 CODE, UINT8 ATRI) {
@@ -78,7 +82,7 @@ INT16 LOCK_PROG(UINT8 POSITION, UINT8 CODE, UINT8 ATRI) {
     BYTES[1] = POSITION;
     BYTES[2] = CODE;
     BYTES[3] = ATRI;
-    return RUN_COMMAND(BYTES, ERRORS, 4, -5);
+    return RUN_COMMAND(BYTES, ERRORS, 4, LOCK_CLOSE_ERROR);
 }
 
 UINT16 READONEKEY(void) { return BIOS_KBD_READ(); }

@@ -8,13 +8,14 @@
  *   PROGRAM_STR  EA, number, E8 -1, string bytes -4, closing F4 -5
  *   LOCK_PROG    EB -1, position -2, code -3, attribute -4, closing F4 -5
  *
- * A byte also fails when the keyboard answered more often than it was sent to, or
- * reported a self-test (0xAA: it restarted and lost the command; also a left Shift
- * release, which costs only a retry), while the command ran; an answer that comes
- * within about 2 ms after the last fails the closing byte. A second answer that comes
- * before the next byte is sent shows as stray at once; one that comes after it makes
- * every later answer look like the answer of the byte after its own, which only the
- * late answer at the end shows. Nothing is shown. */
+ * A byte also fails when an answer that answered no byte sent (a second 0xFA or
+ * 0xFE for one byte) came since the command began: KYBFLG_STRAY is then left set, and
+ * the keyboard may have counted the command's bytes otherwise than the program (it
+ * may have taken a byte twice, or one the program thinks refused). A second answer
+ * that comes only after the next byte was sent looks like that byte's answer; from
+ * then on every answer is taken for the byte after its own, and only the answer
+ * left over at the very end (LATE_ANSWER) shows it. 0xAA and key bytes change
+ * nothing here. Nothing is shown. */
 #ifndef LINK_KBDCMDS_H
 #define LINK_KBDCMDS_H
 
@@ -29,9 +30,16 @@
 #define KB_CMD_LED 0xED     /* standard LED command, the LED byte follows */
 
 #define KB_STRING_BYTES 16  /* string bytes sent at most */
-#define LATE_ANSWER_POLLS 25 /* DLY100 polls after a command for an answer still to
-                                come, about 2 ms (a keyboard answers within 1 ms) */
+#define LATE_ANSWER_POLLS 25 /* DLY100 polls after the last command for an answer
+                                still to come, about 2 ms (a keyboard answers within
+                                1 ms) */
 #define KB_DELAY_STRING 0x81 /* string number of the delay record */
+
+/* Error codes of the closing 0xF4. */
+#define START_CLOSE_ERROR (-3)
+#define WHO_CLOSE_ERROR (-6)
+#define STR_CLOSE_ERROR (-5)
+#define LOCK_CLOSE_ERROR (-5)
 
 INT16 START_PROG(UINT8 OPTIONS);
 INT16 PROGRAM_WHO(UINT8 MATRIX, UINT8 CODE, UINT8 ATRI);
@@ -39,6 +47,10 @@ INT16 PROGRAM_WHO(UINT8 MATRIX, UINT8 CODE, UINT8 ATRI);
  * zero, never more than 16. */
 INT16 PROGRAM_STR(UINT8 NUMBER, const UINT8 *STR);
 INT16 LOCK_PROG(UINT8 POSITION, UINT8 CODE, UINT8 ATRI);
+
+/* After the last command of a series: waits LATE_ANSWER_POLLS for an answer that no
+ * byte is waiting for; 1 when one came (the answers ran ahead of the bytes). */
+INT16 LATE_ANSWER(void);
 
 /* Waits for a key through the BIOS (extended read): scan code high, character low. */
 UINT16 READONEKEY(void);

@@ -80,32 +80,42 @@ UINT16 GETTICKETTE(void) {
  * count drops by one per clock (1.193182 MHz); a reload shows as a rise. The target
  * is kept in 32 bits: when the last read before a reload was still above the target
  * and the next one already follows the reload, the pause is over, and a 16-bit sum
- * would wrap negative and hold the pause for a whole timer period. */
-void DLY100(void) {
+ * would wrap negative and hold the pause for a whole timer period. With BITS not 0
+ * the pause ends early, at the first look that finds one of them set in KYBFLG: an
+ * answer is taken as soon as it comes, not up to a pause later. 1 then. */
+static INT16 PAUSE_UNLESS(UINT8 BITS) {
     INT16 T0 = (INT16)GETTICKETTE();
     INT32 TARGET = (INT32)T0 - DLY100_HALFCOUNTS;
     INT16 PREVIOUS = T0;
     INT16 T;
     do {
+        if (KYBFLG & BITS) return 1;
         T = (INT16)GETTICKETTE();
         if (T > PREVIOUS) TARGET += T;
         PREVIOUS = T;
     } while (T > TARGET);
+    return (KYBFLG & BITS) != 0;
+}
+
+void DLY100(void) { PAUSE_UNLESS(0); }
+
+INT16 AWAIT_KYBFLG(UINT8 BITS, UINT16 POLLS) {
+    UINT16 POLL;
+    for (POLL = 0; POLL < POLLS && MAY_POLL(); POLL++)
+        if (PAUSE_UNLESS(BITS)) return 1;
+    return 0;
 }
 
 INT16 KBDCMD_ONCE(UINT8 B) {
     UINT32 COUNT = 0;
-    UINT16 POLL;
-    UINT8 FLAGS = 0;
     KYBFLG &= (UINT8)~(KYBFLG_ACK | KYBFLG_RESEND);
     VWFIBE_I(&COUNT); /* written whether or not the buffer emptied */
     OUTPORTB(KBC_DATA, B);
-    for (POLL = 0; POLL < KBDCMD_POLLS && MAY_POLL(); POLL++) {
-        DLY100();
-        FLAGS = KYBFLG;
-        if (FLAGS & (KYBFLG_ACK | KYBFLG_RESEND)) break;
-    }
-    if (FLAGS & KYBFLG_ACK) return 1;
+    AWAIT_KYBFLG(KYBFLG_ACK | KYBFLG_RESEND, KBDCMD_POLLS);
+    /* A refusal, and the byte's own acknowledgement may still follow it: then one
+     * of the two answered no byte, and which cannot be told. */
+    if ((KYBFLG & (KYBFLG_ACK | KYBFLG_RESEND)) == KYBFLG_RESEND) AWAIT_KYBFLG(KYBFLG_ACK, SECOND_ANSWER_POLLS);
+    if (KYBFLG & KYBFLG_ACK) return 1;
     KYBFLG &= (UINT8)~(KYBFLG_ACK | KYBFLG_RESEND);
     return 0;
 }
@@ -163,21 +173,19 @@ void RESET_KEYBOARD(void) {
     UNHOOK_KYBISR1();
 }
 
-/* The reset before a retry. Only the self-test result shows that the 0xFF was taken as
- * a reset: inside an unfinished command the keyboard may take it as a value and
- * acknowledge it, so such a reset is sent again. */
+/* The reset before a part is sent again. The 0xF4 first: after an abandoned command
+ * the keyboard may still be inside it, where it would take 0xFF as a value. */
 INT16 RESET_CONFIRMED(void) {
-    INT16 TRY, TESTED = 0;
-    UINT16 POLL;
+    INT16 TRY, I, TESTED = 0;
     HOOK_KYBISR1();
+    for (I = 0; I < REST_BYTES; I++)
+        if (!KBDCMD(KB_CMD_ENABLE)) break;
     for (TRY = 0; TRY < RESET_ATTEMPTS && !TESTED && MAY_POLL(); TRY++) {
-        KYBFLG &= (UINT8)~KYBFLG_SELFTEST;
         if (!KBDCMD_ONCE(KB_CMD_RESET)) continue;
-        for (POLL = 0; POLL < SELF_TEST_POLLS && !TESTED && MAY_POLL(); POLL++) {
-            DLY100();
-            TESTED = (KYBFLG & KYBFLG_SELFTEST) != 0;
-        }
+        KYBFLG &= (UINT8)~KYBFLG_SELFTEST; /* only a result after this acknowledgement */
+        TESTED = AWAIT_KYBFLG(KYBFLG_SELFTEST, SELF_TEST_POLLS);
     }
+    KYBFLG &= (UINT8)~(KYBFLG_SELFTEST | KYBFLG_STRAY);
     ENBKYB();
     UNHOOK_KYBISR1();
     return TESTED;

@@ -37,6 +37,11 @@
 #define SELF_TEST_POLLS 16000U /* DLY100 polls for the self-test result, about 1.3 s */
 #define STOP_WAIT_POLLS 12500U /* DLY100 polls that every wait for the keyboard shares
                                   once the machine was asked to stop, about 1 s */
+#define SECOND_ANSWER_POLLS 25 /* DLY100 polls after a refusal for an acknowledgement
+                                  of the same byte, about 2 ms (a keyboard answers
+                                  within 1 ms) */
+#define REST_BYTES 16         /* 0xF4 sent before a confirmed reset: each closes a
+                                 command, and 16 end any key string */
 
 /* Flag byte shared by the keyboard interrupt handlers and the main code.
  *
@@ -50,21 +55,30 @@
  */
 extern volatile UINT8 KYBFLG;
 #define KYBFLG_LEDS 0x07   /* bits 0..2: LED state last sent (Scroll, Num, Caps) */
-#define KYBFLG_SELFTEST 0x08 /* the keyboard sent 0xAA: it has tested itself */
+#define KYBFLG_SELFTEST 0x08 /* the keyboard sent 0xAA: it has tested itself, or a
+                                left Shift key was released (set 1); kept until the
+                                program clears it */
 #define KYBFLG_ACK 0x10    /* the keyboard sent 0xFA */
 #define KYBFLG_RESEND 0x20 /* the keyboard sent 0xFE */
 #define KYBFLG_LEDBUSY 0x40 /* an LED update is in progress */
 #define KYBFLG_STRAY 0x80  /* a 0xFA or 0xFE came while the last answer was still
-                              unclaimed: more answers than bytes sent */
+                              unclaimed: more answers than bytes sent; kept until
+                              the program clears it */
 
 /* Sends one byte to the keyboard and waits for its acknowledgement: 1 success,
  * 0 failure (after 3 attempts; after the first once the machine was asked to stop).
- * Once it was asked to stop (STOP_REQUESTED), the waits of KBDCMD and RESET_CONFIRMED
- * together last at most STOP_WAIT_POLLS polls, so what is left of a run ends within
- * about a second whatever the keyboard does. */
+ * Once it was asked to stop (STOP_REQUESTED), every wait (AWAIT_KYBFLG, the attempts
+ * of RESET_CONFIRMED) draws on one allowance of STOP_WAIT_POLLS polls, so what is
+ * left of a run ends within about a second whatever the keyboard does. */
 INT16 KBDCMD(UINT8 B);
-/* One attempt of KBDCMD: 1 when the keyboard acknowledged B. */
+/* One attempt of KBDCMD: 1 when the keyboard acknowledged B. A refusal is believed
+ * only when no acknowledgement follows it within SECOND_ANSWER_POLLS: one that does
+ * (a stray answer before or after the byte's own) counts as the byte's, and the two
+ * leave KYBFLG_STRAY set. */
 INT16 KBDCMD_ONCE(UINT8 B);
+/* Waits at most POLLS DLY100 pauses for one of BITS of KYBFLG; 1 when it came. The
+ * wait ends as soon as the bit is set, not at the end of a pause. */
+INT16 AWAIT_KYBFLG(UINT8 BITS, UINT16 POLLS);
 
 DECLARE_ISR(KYBISR1);   /* interrupt 9 handler of the programming commands */
 void HOOK_KYBISR1(void);   /* saves vector 9 and installs KYBISR1 */
@@ -74,11 +88,14 @@ void UNHOOK_KYBISR1(void); /* puts the saved vector back, enables interrupts */
 void INIT_LINK(void);
 
 void RESET_KEYBOARD(void);  /* one attempt of 0xFF; the outcome is not looked at */
-/* Resets the keyboard and waits for its self-test: up to RESET_ATTEMPTS sends of 0xFF,
- * each acknowledged one followed by up to SELF_TEST_POLLS polls for the 0xAA. 1 when
- * the keyboard acknowledged a reset and reported its self-test, else 0: its state is
- * not known. Inside an unfinished command the keyboard may take 0xFF as a value and
- * acknowledge it, so only the 0xAA shows that it is at rest. */
+/* Brings the keyboard to rest and resets it, waiting for its self-test: REST_BYTES
+ * 0xF4 (up to the first that fails), then up to RESET_ATTEMPTS sends of 0xFF, each
+ * acknowledged one followed by up to SELF_TEST_POLLS polls for the 0xAA. 1 when the
+ * keyboard acknowledged a reset and then reported its self-test, else 0: its state is
+ * not known. Inside an unfinished command the keyboard takes 0xF4 and 0xFF as values
+ * and acknowledges them; the 0xF4 end the command first, and only an 0xAA that comes
+ * after the reset's acknowledgement counts (one before it is a stray byte or a Shift
+ * release). KYBFLG_SELFTEST and KYBFLG_STRAY are clear afterwards. */
 INT16 RESET_CONFIRMED(void);
 void CLEAR_SHIFT(void);   /* BIOS shift-state bytes 0040:0017..0019 to 0 */
 

@@ -28,24 +28,35 @@ UINT8 OPTIONS_BYTE(void);
  *   FF                              reset
  *
  * A part that fails is sent again, at most PROGRAM_RETRIES times, each after a
- * RESET_CONFIRMED; when the keyboard confirms no reset the part fails without a retry.
- * A part that fails for good shows its line on the lower status line ("Options error",
- * "Key error at = %d" with the key number or the key-lock position, "Key string error
- * at = %d" with its key's number, "Delay error") and its result becomes the failure
- * code; a failed key ends the key loop and a failed key-lock position the lock loop,
- * any other part goes on to the next. Against a keyboard that never answers every
- * part fails at once: about 24 s before the final line.
+ * RESET_CONFIRMED. A part that fails for good shows its line on the lower status line
+ * ("Options error", "Key error at = %d" with the key number or the key-lock position,
+ * "Key string error at = %d" with its key's number, "Delay error") and its result
+ * becomes the failure code; a failed key ends the key loop and a failed key-lock
+ * position the lock loop, any other part goes on to the next. When the keyboard
+ * confirms no reset, the run stops after the part's line ("Keyboard not reset: the
+ * rest not sent"): nothing more reaches the keyboard but the final reset.
+ *
+ * When the keyboard may be out of step (a stray answer during a part, an answer
+ * still to come after the last one, a self-test result that no reset asked for), it
+ * may hold what the program never sent in any part: the pass ends there, "Keyboard
+ * out of step: all sent again", and after a confirmed reset the whole layout goes
+ * once more. That second pass must go through without any of these, else "Keyboard
+ * out of step again" and the run fails.
+ *
+ * Against a keyboard that never answers the options fail and no reset is confirmed:
+ * about 8 s before the final line.
  *
  * When the machine is asked to stop (STOP_REQUESTED) the run ends at the next command
  * boundary: the command in hand is finished as far as its bytes go through (no byte
- * is tried again) and closed, no more parts and no retries are sent, a reset is made
- * sure of (RESET_CONFIRMED), and the final line is "Program interrupted", without the
- * final pause; the waits that are left last about a second in all (kbdlink.h).
+ * is tried again) and closed, no more parts, retries or second pass are sent, a reset
+ * is made sure of (RESET_CONFIRMED), and the final line is "Program interrupted",
+ * without the final pause; the waits that are left last about a second in all
+ * (kbdlink.h).
  *
- * Result: 0 when the run ended with "Program OK" (every part held), PROGRAM_INTERRUPTED
- * when it was stopped, otherwise the last failure code, which the final line shows
- * ("Error code %d"). The editor ignores it; the batch road turns it into the exit
- * status. */
+ * Result: 0 when the run ended with "Program OK" (every part of its last pass held),
+ * PROGRAM_INTERRUPTED when it was stopped, otherwise the last failure code, which the
+ * final line shows ("Error code %d"). The editor ignores it; the batch road turns it
+ * into the exit status. */
 INT16 DO_PROGRAM(void);
 
 #endif

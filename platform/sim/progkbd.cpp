@@ -379,7 +379,9 @@ std::string progkbd_memory_text() {
         values.insert(values.end(), bytes.begin(), bytes.end());
         out += hex_line("string", values);
     }
-    if (auto d = progkbd_delay()) out += hex_line("delay", {*d});
+    // the whole delay record as stored (its value, and whatever else came before a
+    // zero); "delay 00" for an empty one, the record of a delay of 0
+    if (auto d = progkbd_string(DELAY_STRING)) out += hex_line("delay", d->empty() ? std::vector<uint8_t>{0} : *d);
     for (auto &[p, key] : k.locks) out += hex_line("lock " + std::to_string(p), {key.code, key.atri});
     return out;
 }

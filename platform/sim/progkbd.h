@@ -39,7 +39,8 @@ std::optional<ProgKey> progkbd_lock(uint8_t position); // 1..6
 std::optional<uint8_t> progkbd_options();
 std::optional<uint8_t> progkbd_delay();               // first byte of string 0x81
 std::optional<uint8_t> progkbd_leds();                // last LED byte
-std::string progkbd_memory_text();                    // as KBPROG_SIM_MEMORY gets it
+std::string progkbd_memory_text();                    // as KBPROG_SIM_MEMORY gets it: every
+                                                      // byte stored, the delay record's too
 
 // ---- the wire ---------------------------------------------------------------------------
 struct WireByte {

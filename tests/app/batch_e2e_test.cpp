@@ -93,9 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Batch, SilentKeyboardFailsWithStatus2) {
     Result r = kbprog("KBPROG_SIM_KEYBOARD=silent", "-PROGRAM=k128.cod");
     EXPECT_EQ(r.status, 2);
-    size_t key = r.out.find("Key error at = 1");
-    ASSERT_NE(key, std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Error code -1", key), std::string::npos) << r.out;
+    // the options fail, and with no reset confirmed nothing more is sent
+    size_t stopped = r.out.find("Options error\nKeyboard not reset: the rest not sent\n");
+    ASSERT_NE(stopped, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Error code -1", stopped), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Program OK"), std::string::npos);
     EXPECT_EQ(lines_starting(r.log, "-> "), 0);
     EXPECT_GT(lines_starting(r.log, "<- "), 0);

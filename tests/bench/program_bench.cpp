@@ -1,18 +1,19 @@
-// Whole programming runs of the default 128-key layout on the simulated PC, against
-// an answering and a silent keyboard: machine time, real time and their ratio.
+// Whole programming runs on the simulated PC: the machine time of a run against an
+// answering keyboard, as a ratio of the wire's floor, and the real time of a run
+// against a silent one.
 //
-// Goals: the silent run (about 24 s of machine time) in under 2 s of real time on a
-// 2-core machine; the answering run's machine time within 10 % of 1 ms per byte the
-// keyboard receives (each with its answer), the wait of every command for a late
-// answer (25 polls) and the final 1000 ms.
+// The floor is what the keyboard itself takes: 1 ms for each byte it receives (the
+// byte and its answer) and the final line's 1000 ms. Goal: every answering run within
+// 1.02 x the floor, on the default layouts of the five builds and on a full 128-key
+// layout (every key a key-string key of 16 bytes); the silent run (about 9 s of
+// machine time) in under 2 s of real time on a 2-core machine.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/main.h"
-#include "link/kbdcmds.h"
-#include "link/kbdlink.h"
 #include "link/program.h"
 #include "model/config.h"
 #include "model/layout.h"
@@ -30,12 +31,24 @@ struct Figures {
     INT16 result;
 };
 
-Figures run(const char *keyboard) {
+// Every key a key-string key with 16 string bytes.
+void full_layout() {
+    for (int i = 0; i < NKEYS; i++) {
+        FKYCODE[i] = 0;
+        KEYATRI[i] = UINT8(i + 1);
+        for (int b = 0; b < 16; b++) KEYSTR[i][b] = UINT8(0x10 + b);
+        KEYSTR[i][16] = 0;
+        KEYSTR[i][KEYSTR_INUSE] = 1;
+    }
+}
+
+Figures run(const KBCONFIG *cfg, const char *keyboard, bool full) {
     setenv("KBPROG_SIM_KEYBOARD", keyboard, 1);
     sim::boot();
     static std::string shown; // the status lines, kept off the figures
     sim::text_set_mirror(sim::MirrorMode::Plain, &shown);
-    INIT_PROGRAM(&CONFIG_K128C);
+    INIT_PROGRAM(cfg);
+    if (full) full_layout();
     NOW_TEXT = 1;
     auto start = std::chrono::steady_clock::now();
     uint64_t machine_start = sim::now();
@@ -45,29 +58,29 @@ Figures run(const char *keyboard) {
     return {machine, real, (unsigned long long)sim::progkbd_bytes_received(), result};
 }
 
-// Machine seconds of one answer poll (DLY100), over a few thousand.
-double poll_seconds() {
-    uint64_t start = sim::now();
-    for (int i = 0; i < 3000; i++) DLY100();
-    return double(sim::now() - start) / 1e9 / 3000;
-}
-
 } // namespace
 
 int main() {
-    Figures ack = run("ack");
-    Figures silent = run("silent");
-    double commands = 1 + NKEYS + 1 + LOCK_POSITIONS;
-    double late = commands * LATE_ANSWER_POLLS * poll_seconds();
-    double model = double(ack.bytes) * 0.001 + late + 1.0;
-    printf("%-10s %8s %12s %10s %10s %8s\n", "keyboard", "bytes", "machine s", "real s", "ratio", "result");
-    printf("%-10s %8llu %12.3f %10.3f %10.1f %8d\n", "ack", ack.bytes, ack.machine_s, ack.real_s,
-           ack.machine_s / ack.real_s, ack.result);
-    printf("%-10s %8llu %12.3f %10.3f %10.1f %8d\n", "silent", silent.bytes, silent.machine_s, silent.real_s,
-           silent.machine_s / silent.real_s, silent.result);
-    printf("answering run: %.3f s machine against %.3f s (1 ms per byte + %.3f s late-answer waits + 1 s): %+.1f %% "
-           "(goal within 10 %%)\n",
-           ack.machine_s, model, late, 100.0 * (ack.machine_s - model) / model);
-    printf("silent run: %.3f s real (goal under 2 s on 2 cores)\n", silent.real_s);
+    struct Row {
+        const char *name;
+        const KBCONFIG *cfg;
+        bool full;
+    } rows[] = {{"kbprog128c", &CONFIG_K128C, false}, {"kbprog120m", &CONFIG_K120M, false},
+                {"kbprog120c", &CONFIG_K120C, false}, {"kbprog78m", &CONFIG_K78M, false},
+                {"kbprog78c", &CONFIG_K78C, false},   {"kbprog128c full", &CONFIG_K128C, true}};
+    printf("answering keyboard: machine time against the floor (1 ms a byte + the final 1000 ms), goal <= 1.020\n");
+    printf("%-16s %8s %10s %10s %8s %8s\n", "layout", "bytes", "floor s", "machine s", "ratio", "result");
+    double worst = 0;
+    for (const Row &r : rows) {
+        Figures f = run(r.cfg, "ack", r.full);
+        double floor = double(f.bytes) * 0.001 + 1.0;
+        double ratio = f.machine_s / floor;
+        if (ratio > worst) worst = ratio;
+        printf("%-16s %8llu %10.3f %10.3f %8.4f %8d\n", r.name, f.bytes, floor, f.machine_s, ratio, f.result);
+    }
+    printf("worst ratio: %.4f (goal <= 1.020)\n", worst);
+    Figures silent = run(&CONFIG_K128C, "silent", false);
+    printf("silent keyboard, kbprog128c: %.3f s machine in %.3f s real, result %d (goal under 2 s real on 2 cores)\n",
+           silent.machine_s, silent.real_s, silent.result);
     return 0;
 }

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "capture/codetables.h"
+#include "link/kbdlink.h"
 #include "model/codefile.h"
 #include "model/layout.h"
 #include "platform/sim/bios.h"
@@ -209,10 +210,12 @@ void write_rich_layout(const std::string &file) {
 }
 
 // KBPROG_SIM_ANSWERS that refuse key number 3 for good (at its matrix code byte, in
-// all five sends: options are bytes 1..3, keys 1 and 2 bytes 4..15).
+// all five sends: options are bytes 1..3, keys 1 and 2 bytes 4..15; a send is 0xEA,
+// three tries of the matrix code and the closing 0xF4, then the 0xF4 before the reset
+// and the reset).
 std::string key_3_refused() {
     std::string answers;
-    for (int send = 0, n = 17; send < 5; send++, n += 6)
+    for (int send = 0, n = 17; send < 5; send++, n += 6 + REST_BYTES)
         for (int a = 0; a < 3; a++) answers += std::to_string(n + a) + ":FE,";
     return answers;
 }
@@ -251,7 +254,11 @@ TEST_P(OverThePty, EndsAsAgainstTheSimulatedKeyboard) {
     EXPECT_EQ(last, c.line + "\n") << "the run against the simulated keyboard";
 
     EXPECT_EQ(pty.status, sim.status) << pty.err;
-    EXPECT_EQ(pty.out, sim.out);
+    if (c.timed) { // whether the layout went twice depends on when the stray answer came
+        EXPECT_EQ(pty.out.substr(pty.out.rfind('\n', pty.out.size() - 2) + 1), last) << pty.out;
+    } else {
+        EXPECT_EQ(pty.out, sim.out);
+    }
     EXPECT_EQ(pty.memory, sim.memory);
     if (c.status == 0) {
         EXPECT_NE(sim.memory, "");
@@ -277,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // a burst: key 1's code byte and close refused three times each, then the reset
                       Case{"burst_in_key_1", "KBPROG_SIM_ANSWERS=7:FE,8:FE,9:FE,10:FE,11:FE,12:FE,13:FE",
                            "-PROGRAM=k78.cod", 0, "Program OK      ", "", "", false},
-                      // a stray second FA: when it comes decides which byte fails and is sent again
+                      // a stray second FA: when it comes decides whether the layout goes twice
                       Case{"stray_second_ack", "KBPROG_SIM_ANSWERS=5:FA+FA", "-PROGRAM=k78.cod", 0, "Program OK      ", "", "", true},
                       Case{"key_3_refused_for_good", "KBPROG_SIM_ANSWERS=" + key_3_refused(), "-PROGRAM=k78.cod", 2,
                            "Error code -2", "", "", false},

@@ -2,8 +2,11 @@
 // text screen, what reached the keyboard, its memory afterwards, the outcome and
 // the machine time it took.
 #include <algorithm>
+#include <cstring>
 #include <string>
 
+#include "app/main.h"
+#include "link/kbdlink.h"
 #include "link/program.h"
 #include "model/layout.h"
 #include "platform/sim/machine.h"
@@ -46,32 +49,23 @@ TEST_F(FaultTest, SilentKeyboard) {
     EXPECT_EQ(r.result, -1);
     EXPECT_TRUE(starts_with(r.upper, "Program .....      ")) << r.upper;
     EXPECT_TRUE(starts_with(r.lower, "Error code -1")) << r.lower;
-    // the options failed, key 1 failed, the delay record failed, lock position 1
-    // failed, then the result
-    size_t options = r.shown.find("Options error");
-    size_t key = r.shown.find("Key error at = 1", options);
-    size_t delay = r.shown.find("Delay error", key);
-    size_t lock = r.shown.find("Key error at = 1", delay);
-    size_t end = r.shown.find("Error code -1", lock);
+    // the options failed, no reset could be confirmed: the run stopped there
+    size_t options = r.shown.find("Options error\n");
+    size_t stopped = r.shown.find("Keyboard not reset: the rest not sent\n", options);
+    size_t end = r.shown.find("Error code -1", stopped);
     EXPECT_NE(options, std::string::npos) << r.shown;
-    EXPECT_NE(key, std::string::npos) << r.shown;
-    EXPECT_NE(delay, std::string::npos) << r.shown;
-    EXPECT_NE(lock, std::string::npos) << r.shown;
+    EXPECT_NE(stopped, std::string::npos) << r.shown;
     EXPECT_NE(end, std::string::npos) << r.shown;
-    EXPECT_EQ(r.shown.find("Key = "), std::string::npos);
-    EXPECT_EQ(r.shown.find("Lock key = "), std::string::npos);
+    EXPECT_EQ(r.shown.find("Key "), std::string::npos) << r.shown;
 
-    // Every command tried its first byte and its close three times each; no reset
-    // was acknowledged, so nothing was sent again.
-    std::string failed = " F4 F4 F4 FF FF FF";
-    EXPECT_EQ(received_text(), "EC EC EC" + failed + " EA EA EA" + failed + " EA EA EA" + failed + " EB EB EB" + failed + " FF");
+    // The options' first byte and close three times each, the first 0xF4 before the
+    // reset three times, three resets, and the final reset.
+    EXPECT_EQ(received_text(), "EC EC EC F4 F4 F4 F4 F4 F4 FF FF FF FF");
     EXPECT_EQ(wire_tokens().find('>'), std::string::npos); // the keyboard never answered
     EXPECT_EQ(sim::progkbd_memory_text(), "");
-    // Before the final line (which stays 1 s): 8 failed KBDCMDs of 3 attempts, 4
-    // unconfirmed resets of 3 and the final reset of one, each attempt 8000 polls;
-    // about 24 s with polls of 81 us.
-    double polls = (8 * 3 + 4 * 3 + 1) * 8000.0;
-    EXPECT_NEAR(polls * 81e-6, 24.0, 0.1);
+    // Before the final line (which stays 1 s): 13 attempts of 8000 polls, about 8.4 s
+    // with polls of 81 us.
+    double polls = 13 * 8000.0;
     EXPECT_NEAR(r.seconds - 1.0, polls * poll, 0.03 * polls * poll);
 }
 
@@ -80,22 +74,35 @@ TEST_F(FaultTest, KeyboardThatResendsEverything) {
     RunResult r = program_in_text_mode();
     EXPECT_EQ(r.result, -1);
     EXPECT_TRUE(starts_with(r.lower, "Error code -1")) << r.lower;
-    EXPECT_NE(r.shown.find("Key error at = 1"), std::string::npos);
-    // every byte refused; a reset is refused too
+    EXPECT_NE(r.shown.find("Options error\nKeyboard not reset: the rest not sent\n"), std::string::npos) << r.shown;
+    // every byte refused; the 0xF4 and the resets too
     std::string tokens = wire_tokens();
     EXPECT_EQ(tokens.find(">FA"), std::string::npos);
-    EXPECT_EQ(tokens.substr(0, 47), "<EC >FE <EC >FE <EC >FE <F4 >FE <F4 >FE <F4 >FE");
+    EXPECT_EQ(received_text(), "EC EC EC F4 F4 F4 F4 F4 F4 FF FF FF FF");
     EXPECT_EQ(sim::progkbd_memory_text(), "");
 }
 
-// Key number 3 refused for good at its matrix code byte: bytes 1..3 are the options
-// command, 4..9 and 10..15 keys 1 and 2; key 3 starts at byte 16. Each send is its
-// 0xEA, the matrix code three times, the closing 0xF4 and the reset, whose self-test
-// the program awaits before it sends again.
+// Programs in text mode with the answers ANSWERS; the bytes the keyboard received.
+std::vector<uint8_t> received_with(const std::string &answers) {
+    set_keyboard_env({{"KBPROG_SIM_ANSWERS", answers}});
+    INIT_PROGRAM(&CONFIG_K128C);
+    std::string shown;
+    capture_console(&shown);
+    NOW_TEXT = 1;
+    DO_PROGRAM();
+    return received_bytes();
+}
+
+std::string key_command(int i) {
+    return "EA " + hex2(KBCFG->MATRIXTBL[i]) + " E9 " + hex2(FKYCODE[i]) + " " + hex2(KEYATRI[i]) + " F4";
+}
+
+// Key number 3 refused for good at its matrix code byte. Each send is its 0xEA, the
+// matrix code three times, the closing 0xF4, and before the next the 0xF4 that bring
+// the keyboard to rest and the reset, whose self-test the program awaits.
 TEST_F(FaultTest, KeyThreeRefusedForGood) {
-    std::string answers;
-    for (int send = 0, n = 17; send < 5; send++, n += 6)
-        for (int a = 0; a < 3; a++) answers += std::to_string(n + a) + ":FE,";
+    keyboard({});
+    std::string answers = refuse_sends(received_with, key_command(2), 1, 5);
     keyboard({{"KBPROG_SIM_ANSWERS", answers}});
     RunResult r = program_in_text_mode();
     EXPECT_EQ(r.result, -2);
@@ -107,10 +114,9 @@ TEST_F(FaultTest, KeyThreeRefusedForGood) {
     EXPECT_NE(r.shown.find("Lock key = 6", error), std::string::npos);
 
     std::string m3 = hex2(KBCFG->MATRIXTBL[2]);
-    std::string expected = "EC 0A F4 EA 00 E9 76 00 F4 EA " + hex2(KBCFG->MATRIXTBL[1]) + " E9 " +
-                           hex2(FKYCODE[1]) + " " + hex2(KEYATRI[1]) + " F4";
+    std::string expected = "EC 0A F4 " + key_command(0) + " " + key_command(1);
     expected += " EA " + m3 + " " + m3 + " " + m3 + " F4";
-    for (int i = 0; i < 4; i++) expected += " FF EA " + m3 + " " + m3 + " " + m3 + " F4";
+    for (int i = 0; i < 4; i++) expected += " " + rest_text() + " FF EA " + m3 + " " + m3 + " " + m3 + " F4";
     expected += " EA 81 E8 01 00 F4" + lock_commands() + " FF";
     EXPECT_EQ(received_text(), expected);
     EXPECT_EQ(wire_tokens().find("<FF >FA >AA <EA"), wire_tokens().find("<FF")); // self-test awaited
@@ -131,21 +137,17 @@ TEST_F(FaultTest, ASingleResendCostsItsPauseAndNothingElse) {
     RunResult r = program_in_text_mode();
     EXPECT_EQ(r.result, 0);
     EXPECT_TRUE(starts_with(r.lower, "Program OK      ")) << r.lower;
-    // one more byte on the wire and the pause of 2000 polls (about 0.16 s)
-    EXPECT_NEAR(r.seconds - clean.seconds, 2000 * poll + 0.001, 0.005);
+    // one more byte on the wire, the pause of 2000 polls (about 0.16 s) and the
+    // look for an 0xFA after the 0xFE
+    EXPECT_NEAR(r.seconds - clean.seconds, (2000 + SECOND_ANSWER_POLLS) * poll + 0.001, 0.002);
     EXPECT_EQ(wire_tokens().substr(0, 47), "<EC >FA <0A >FA <F4 >FA <EA >FA <00 >FE <00 >FA");
 }
 
 TEST_F(FaultTest, LockPositionFailureEndsTheLockLoop) {
-    // position 2's code byte: bytes of the run up to it are counted from the model
+    // position 2's code byte unanswered at all five sends
     keyboard({});
-    int before = 3 + 6 * NKEYS + 6 + 5; // options, keys, delay, position 1
-    int n = before + 3;                 // EB 02 code
-    std::string answers;
-    for (int send = 0; send < 5; send++) {
-        for (int a = 0; a < 3; a++) answers += std::to_string(n + a) + ":-,";
-        n += 3 + 1 + 1 + 2; // three tries, F4, FF, EB, 02
-    }
+    std::string lock2 = "EB 02 " + hex2(LKYCODE[1]) + " " + hex2(LKEYATRI[1]) + " F4";
+    std::string answers = refuse_sends(received_with, lock2, 2, 5, "-");
     keyboard({{"KBPROG_SIM_ANSWERS", answers}});
     RunResult r = program_in_text_mode();
     EXPECT_EQ(r.result, -3);
@@ -157,9 +159,9 @@ TEST_F(FaultTest, LockPositionFailureEndsTheLockLoop) {
     EXPECT_FALSE(sim::progkbd_lock(3));
 }
 
-// Stray bytes from the keyboard in the middle of a run: the command they came in is
-// sent again after a confirmed reset, and the run still programs the whole layout.
-// Byte 5 is key 1's matrix code, byte 8 its attribute.
+// Stray bytes from the keyboard in the middle of a run: the keyboard may be out of
+// step, so after a confirmed reset the whole layout goes again, and the run still
+// programs it. Byte 5 is key 1's matrix code, byte 9 its closing 0xF4.
 struct StrayRun {
     const char *name;
     const char *answers;
@@ -168,24 +170,60 @@ void PrintTo(const StrayRun &c, std::ostream *os) { *os << c.name; }
 
 class StrayInARun : public KeyboardTest, public ::testing::WithParamInterface<StrayRun> {};
 
-TEST_P(StrayInARun, IsRetriedAndTheLayoutGoesThrough) {
+TEST_P(StrayInARun, SendsTheWholeLayoutAgain) {
     keyboard({});
     RunResult clean = program_in_text_mode();
     std::string memory = sim::progkbd_memory_text();
+    std::string once = received_text();
     keyboard({{"KBPROG_SIM_ANSWERS", GetParam().answers}});
     RunResult r = program_in_text_mode();
     EXPECT_EQ(r.result, 0);
     EXPECT_TRUE(starts_with(r.lower, "Program OK      ")) << r.lower;
+    EXPECT_NE(r.shown.find("Keyboard out of step: all sent again\n"), std::string::npos) << r.shown;
     EXPECT_EQ(sim::progkbd_memory_text(), memory);
-    // key 1 went again whole after a confirmed reset
-    EXPECT_NE(wire_tokens().find("<FF >FA >AA <EA >FA <00 >FA <E9 >FA <76 >FA <00 >FA <F4 >FA <EA"), std::string::npos)
-        << wire_tokens().substr(0, 200);
+    // after the 0xF4 that bring the keyboard to rest and a confirmed reset, the whole
+    // clean run once more, to its end
+    std::string received = received_text();
+    std::string again = rest_text() + " FF " + once;
+    ASSERT_GE(received.size(), again.size());
+    EXPECT_EQ(received.substr(received.size() - again.size()), again);
+    EXPECT_NE(wire_tokens().find("<FF >FA >AA <EC"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, StrayInARun,
                          ::testing::Values(StrayRun{"second_ack", "5:FA+FA"}, StrayRun{"resend_after_an_ack", "5:FA+FE"},
+                                           StrayRun{"ack_after_a_resend", "5:FE+FA"},
                                            StrayRun{"self_test_result", "5:FA+AA"},
                                            StrayRun{"after_the_close", "9:FA+FA"}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A 78-key layout whose key string 1 holds command bytes as data; a stray 0xFE comes
+// after the acknowledgement of each byte of that string in turn. The byte after it
+// counts as refused and then acknowledged: the keyboard may have taken it or not, and
+// may have taken what follows as commands of its own. The whole layout goes again,
+// and the keyboard ends up holding exactly the layout.
+TEST_F(FaultTest, StrayRefusalInAStringOfCommandBytes) {
+    const std::vector<uint8_t> data = {0xEA, 0xE9, 0xF4, 0xFF, 0xEB, 0xEC};
+    auto layout = [&] {
+        FKYCODE[0] = 0;
+        KEYATRI[0] = 1;
+        memset(KEYSTR[0], 0, KEYSTR_SIZE);
+        memcpy(KEYSTR[0], data.data(), data.size());
+        KEYSTR[0][KEYSTR_INUSE] = 1;
+    };
+    keyboard({}, &CONFIG_K78C);
+    layout();
+    program_in_text_mode();
+    int string = find_bytes(received_bytes(), hex_bytes("EA 01 E8 EA E9 F4 FF EB EC 00 F4"));
+    ASSERT_GT(string, 0);
+    for (int at = string; at < string + 11; at++) {
+        keyboard({{"KBPROG_SIM_ANSWERS", std::to_string(at) + ":FA+FE"}}, &CONFIG_K78C);
+        layout();
+        RunResult r = program_in_text_mode();
+        EXPECT_EQ(r.result, 0) << "stray at byte " << at << "\n" << r.shown;
+        EXPECT_NE(r.shown.find("Keyboard out of step: all sent again\n"), std::string::npos) << at;
+        EXPECT_EQ(held_memory(), layout_memory()) << "stray at byte " << at;
+    }
+}
 
 } // namespace

@@ -107,40 +107,57 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"lock_close", [] { return LOCK_PROG(1, 0x16, 0x00); }, 5, -5, "EB 01 16 00 F4 F4 F4"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// Bytes from the keyboard that answer no byte: more answers than bytes sent, or a
-// self-test result (the keyboard restarted and lost the command). The byte during
-// whose wait they came fails; the closing 0xF4 is still sent.
+// Bytes from the keyboard that answer no byte, in the first of two commands sent back
+// to back as a run sends them (key 1, then key 2), and the wait for a late answer
+// after them. A second answer for one byte fails the command at the byte during whose
+// wait it came (the closing 0xF4 is still sent) and leaves the stray mark for the
+// caller; one that comes only after the next byte was sent shifts every later answer
+// by one, which only the late answer at the end shows. A self-test result or key
+// bytes fail nothing.
 struct Stray {
     const char *name;
     const char *answers;
-    INT16 code;
-    const char *wire;
+    INT16 first, second; // the two results
+    bool stray;          // KYBFLG_STRAY after the first command
+    bool selftest;       // KYBFLG_SELFTEST after both
+    bool late;           // LATE_ANSWER after both
+    const char *wire;    // when the first command returned
 };
 void PrintTo(const Stray &c, std::ostream *os) { *os << c.name; }
 
 class StrayAnswer : public KeyboardTest, public ::testing::WithParamInterface<Stray> {};
 
-TEST_P(StrayAnswer, FailsTheCommand) {
+TEST_P(StrayAnswer, MarksTheCommand) {
     const Stray &c = GetParam();
     keyboard({{"KBPROG_SIM_ANSWERS", c.answers}});
-    EXPECT_EQ(PROGRAM_WHO(0x00, 0x76, 0x00), c.code);
+    KYBFLG = 0;
+    EXPECT_EQ(PROGRAM_WHO(0x00, 0x76, 0x00), c.first);
+    EXPECT_EQ((KYBFLG & KYBFLG_STRAY) != 0, c.stray);
     EXPECT_EQ(wire_tokens(), c.wire);
+    EXPECT_EQ(PROGRAM_WHO(0x01, 0x05, 0x00), c.second);
+    EXPECT_EQ(LATE_ANSWER(), c.late) << wire_tokens();
+    EXPECT_EQ((KYBFLG & KYBFLG_SELFTEST) != 0, c.selftest);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, StrayAnswer,
     ::testing::Values(
         // the matrix code's 0xFA and 1 ms later a stray 0xFE, in 0xE9's wait, and
-        // then 0xE9's own 0xFA while the 0xFE is still unclaimed
-        Stray{"resend_after_an_ack", "2:FA+FE", -3, "<EA >FA <00 >FA <E9 >FE >FA <F4 >FA"},
+        // then 0xE9's own 0xFA
+        Stray{"resend_after_an_ack", "2:FA+FE", -3, 0, true, false, false, "<EA >FA <00 >FA <E9 >FE >FA <F4 >FA"},
         // A second 0xFA is taken for 0xE9's, and from then on each answer for the next
-        // byte's; the last one comes after the closing byte's.
-        Stray{"second_ack", "2:FA+FA", -6, "<EA >FA <00 >FA <E9 >FA <76 >FA <00 >FA <F4 >FA >FA"},
+        // byte's; the last one is still to come after the second command.
+        Stray{"second_ack", "2:FA+FA", 0, 0, false, false, true, "<EA >FA <00 >FA <E9 >FA <76 >FA <00 >FA <F4 >FA"},
         // refused, and then acknowledged after all: the answer is not trusted
-        Stray{"ack_after_a_resend", "1:FE+FA", -1, "<EA >FE >FA <F4 >FA"},
-        Stray{"self_test_result_inside", "4:FA+AA", -5, "<EA >FA <00 >FA <E9 >FA <76 >FA <00 >AA >FA <F4 >FA"},
-        // after the closing byte's answer: one more within 2 ms
-        Stray{"after_the_close", "6:FA+FE", -6, "<EA >FA <00 >FA <E9 >FA <76 >FA <00 >FA <F4 >FA >FE"}),
+        Stray{"ack_after_a_resend", "1:FE+FA", -1, 0, true, false, false, "<EA >FE >FA <F4 >FA"},
+        // after the closing byte's answer: the 0xFE comes in the next command's wait
+        // for its 0xEA, and that byte's own 0xFA after it
+        Stray{"after_the_close", "6:FA+FE", 0, -1, false, false, false,
+              "<EA >FA <00 >FA <E9 >FA <76 >FA <00 >FA <F4 >FA"},
+        Stray{"self_test_result_inside", "4:FA+AA", 0, 0, false, true, false,
+              "<EA >FA <00 >FA <E9 >FA <76 >FA <00 >AA >FA <F4 >FA"},
+        Stray{"key_bytes_inside", "3:FA+1C+F0+1C", 0, 0, false, false, false,
+              "<EA >FA <00 >FA <E9 >FA <76 >1C >F0 >1C >FA <00 >FA <F4 >FA"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 using CommandFaults = KeyboardTest;
@@ -155,8 +172,8 @@ TEST_F(CommandFaults, ASingleResendIsCarriedByTheRetry) {
     ASSERT_TRUE(sim::progkbd_key(0x00));
     EXPECT_EQ(*sim::progkbd_key(0x00), (sim::ProgKey{0x76, 0x00}));
     // 7 bytes of about 1 ms each, the pause of 2000 polls (0.16 s) of the 0xFE and
-    // the wait for a late answer
-    EXPECT_NEAR(took, 0.007 + (2000 + LATE_ANSWER_POLLS) * poll, 0.002);
+    // the look for an 0xFA of the same byte after it
+    EXPECT_NEAR(took, 0.007 + (2000 + SECOND_ANSWER_POLLS) * poll, 0.002);
 }
 
 TEST_F(CommandFaults, SilentKeyboardFailsEveryCommandWithMinusOne) {

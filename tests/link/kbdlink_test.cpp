@@ -47,6 +47,7 @@ struct Timed {
     INT16 ok;
     const char *wire;
     Cost cost;        // machine time of the KBDCMD
+    bool stray = false; // KYBFLG_STRAY afterwards: an answer answered no byte
 };
 void PrintTo(const Timed &c, std::ostream *os) { *os << c.name; }
 
@@ -61,6 +62,7 @@ TEST_P(KbdcmdTiming, TakesItsTime) {
     EXPECT_EQ(wire_tokens(), c.wire);
     double expected = c.cost.seconds(poll);
     EXPECT_NEAR(o.seconds, expected, 0.03 * expected + 2 * poll);
+    EXPECT_EQ((KYBFLG & KYBFLG_STRAY) != 0, c.stray);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -70,12 +72,16 @@ INSTANTIATE_TEST_SUITE_P(
         Timed{"ack", "ack", "", 1, "<EC >FA", {0, 1}},
         // 3 attempts of 8000 polls: about 2 s
         Timed{"silent", "silent", "", 0, "<EC <EC <EC", {3 * 8000, 0}},
-        // each 0xFE ends with the pause of 2000 polls inside the handler (0.16 s)
-        Timed{"resend", "resend", "", 0, "<EC >FE <EC >FE <EC >FE", {3 * 2000, 3}},
-        Timed{"one_resend", "ack", "1:FE", 1, "<EC >FE <EC >FA", {2000, 2}},
+        // each 0xFE ends with the pause of 2000 polls inside the handler (0.16 s),
+        // then up to 25 polls (2 ms) for an 0xFA of the same byte
+        Timed{"resend", "resend", "", 0, "<EC >FE <EC >FE <EC >FE", {3 * (2000 + 25), 3}},
+        Timed{"one_resend", "ack", "1:FE", 1, "<EC >FE <EC >FA", {2000 + 25, 2}},
+        // An 0xFA that follows the 0xFE: one of the two answered nothing, and the
+        // byte counts as taken, with the stray mark.
+        Timed{"resend_then_ack", "ack", "1:FE+FA", 1, "<EC >FE >FA", {2000, 2}, true},
         // one attempt lost to silence costs its 8000 polls (about 0.65 s)
         Timed{"one_silent", "ack", "1:-", 1, "<EC <EC >FA", {8000, 1}},
-        Timed{"resend_then_silent", "ack", "1:FE,2:-", 1, "<EC >FE <EC <EC >FA", {2000 + 8000, 1}}),
+        Timed{"resend_then_silent", "ack", "1:FE,2:-", 1, "<EC >FE <EC <EC >FA", {2000 + 25 + 8000, 1}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // 94 timer clocks (78.8 us), and at most the two timer reads it takes to see them
@@ -136,21 +142,30 @@ TEST_F(LinkTest, ResetIsOneAttemptAndTheSelfTestResultIsLeftToWhoeverHoldsVector
     EXPECT_EQ(wire_tokens(), "<FF >FA <F4 >AA <F4 >FA");
 }
 
-// The reset before a retry: confirmed only by the self-test result that follows the
-// acknowledgement. PRIOR is taken by the keyboard first (each byte with KBDCMD), so
-// that it may be inside a command when the reset comes.
+// The reset before a retry: REST_BYTES of 0xF4 bring the keyboard to rest, then the
+// reset is confirmed only by the self-test result that follows its acknowledgement.
+// PRIOR is taken by the keyboard first (each byte with KBDCMD), so that it may be
+// inside a command when the reset comes; MEMORY is what it holds afterwards.
 struct Reset {
     const char *name;
     const char *keyboard, *answers;
     const char *prior;
     int pause_ms; // after PRIOR
     INT16 confirmed;
-    const char *wire; // from the first 0xFF on
+    const char *wire; // from RESET_CONFIRMED on; REST stands for the REST_BYTES 0xF4, acknowledged
     Cost cost;        // of RESET_CONFIRMED
+    const char *memory;
 };
 void PrintTo(const Reset &c, std::ostream *os) { *os << c.name; }
 
 class ResetConfirmed : public LinkTest, public ::testing::WithParamInterface<Reset> {};
+
+// The 0xF4 that come first, each acknowledged: "<F4 >FA <F4 >FA ...".
+std::string rest_tokens() {
+    std::string out;
+    for (int i = 0; i < REST_BYTES; i++) out += std::string(i ? " " : "") + "<F4 >FA";
+    return out;
+}
 
 TEST_P(ResetConfirmed, AwaitsTheSelfTest) {
     const Reset &c = GetParam();
@@ -165,35 +180,52 @@ TEST_P(ResetConfirmed, AwaitsTheSelfTest) {
     double took = machine_seconds() - start;
     EXPECT_EQ(sim::vector(9), before);
     std::string wire = wire_tokens().substr(from);
-    EXPECT_EQ(wire.substr(wire.empty() || wire[0] != ' ' ? 0 : 1), c.wire);
+    if (!wire.empty() && wire[0] == ' ') wire.erase(0, 1);
+    std::string expected_wire = c.wire;
+    size_t rest = expected_wire.find("REST");
+    if (rest != std::string::npos) expected_wire.replace(rest, 4, rest_tokens());
+    EXPECT_EQ(wire, expected_wire);
     double expected = c.cost.seconds(poll);
     EXPECT_NEAR(took, expected, 0.03 * expected + 3 * poll);
     EXPECT_FALSE(sim::progkbd_in_self_test() && c.confirmed);
+    EXPECT_EQ(KYBFLG & (KYBFLG_SELFTEST | KYBFLG_STRAY), 0);
+    EXPECT_EQ(sim::progkbd_memory_text(), c.memory);
 }
 
 constexpr double SELF_TEST = 0.3; // the simulated keyboard's self-test, in bytes of 1 ms: 300
+constexpr double REST = REST_BYTES;
+constexpr double REFUSED = 2000 + SECOND_ANSWER_POLLS; // the handler's pause, then a look for an 0xFA
 
 INSTANTIATE_TEST_SUITE_P(
     Link, ResetConfirmed,
     ::testing::Values(
         // 0xFA after 1 ms, 0xAA after the 300 ms self-test
-        Reset{"answered", "ack", "", "", 0, 1, "<FF >FA >AA", {0, 1 + SELF_TEST * 1000}},
-        Reset{"first_refused", "ack", "1:FE", "", 0, 1, "<FF >FE <FF >FA >AA", {2000, 2 + SELF_TEST * 1000}},
-        // three attempts of 8000 polls, then the key is given up
-        Reset{"silent", "silent", "", "", 0, 0, "<FF <FF <FF", {3 * 8000, 0}},
-        Reset{"refused", "resend", "", "", 0, 0, "<FF >FE <FF >FE <FF >FE", {3 * 2000, 3}},
-        // Inside a key definition the first two 0xFF are its code and attribute
-        // (acknowledged, no self-test: 16000 polls each); the third resets.
-        Reset{"inside_a_key", "ack", "", "EA 10 E9", 0, 1, "<FF >FA <FF >FA <FF >FA >AA",
-              {2 * 16000, 3 + SELF_TEST * 1000}},
-        // Inside a key string every 0xFF is a string byte: not confirmed.
-        Reset{"inside_a_key_string", "ack", "", "EA 05 E8 12", 0, 0, "<FF >FA <FF >FA <FF >FA", {3 * 16000, 3}},
+        Reset{"answered", "ack", "", "", 0, 1, "REST <FF >FA >AA", {0, REST + 1 + SELF_TEST * 1000}, ""},
+        Reset{"first_refused", "ack", "17:FE", "", 0, 1, "REST <FF >FE <FF >FA >AA",
+              {REFUSED, REST + 2 + SELF_TEST * 1000}, ""},
+        // the first 0xF4 fails after three attempts of 8000 polls, then three resets
+        Reset{"silent", "silent", "", "", 0, 0, "<F4 <F4 <F4 <FF <FF <FF", {6 * 8000, 0}, ""},
+        Reset{"refused", "resend", "", "", 0, 0, "<F4 >FE <F4 >FE <F4 >FE <FF >FE <FF >FE <FF >FE",
+              {6 * REFUSED, 6}, ""},
+        // Inside a key definition the first two 0xF4 are its code and attribute; the
+        // key is stored so, and the part sent again after the reset mends it.
+        Reset{"inside_a_key", "ack", "", "EA 10 E9", 0, 1, "REST <FF >FA >AA", {0, REST + 1 + SELF_TEST * 1000},
+              "key 10 F4 F4\n"},
+        // Inside a key string the 0xF4 are string bytes up to the sixteenth.
+        Reset{"inside_a_key_string", "ack", "", "EA 05 E8 12", 0, 1, "REST <FF >FA >AA",
+              {0, REST + 1 + SELF_TEST * 1000},
+              "string 05 12 F4 F4 F4 F4 F4 F4 F4 F4 F4 F4 F4 F4 F4 F4 F4\n"},
         // A self-test result that came before the reset does not confirm it.
-        Reset{"old_self_test_result", "ack", "", "FF", 400, 1, "<FF >FA >AA", {0, 1 + SELF_TEST * 1000}},
-        // Sent while the keyboard still tests itself: not taken, and the self-test
-        // result of the earlier reset that comes meanwhile does not confirm it.
-        Reset{"during_a_self_test", "ack", "", "FF", 0, 1, "<FF >AA <FF >FA >AA",
-              {8000, 1 + SELF_TEST * 1000}}),
+        Reset{"old_self_test_result", "ack", "", "FF", 400, 1, "REST <FF >FA >AA", {0, REST + 1 + SELF_TEST * 1000},
+              ""},
+        // Nor does one that comes before the reset's own acknowledgement: here the
+        // first 0xFF is not taken (0xAA first), and the 0xFA after it answers nothing.
+        Reset{"self_test_result_before_the_acknowledgement", "ack", "17:AA+FA", "", 0, 1,
+              "REST <FF >AA >FA <FF >FA >AA", {SELF_TEST_POLLS, REST + 3 + SELF_TEST * 1000}, ""},
+        // The first 0xF4 is sent while the keyboard still tests itself: not taken,
+        // and the self-test result of the earlier reset that comes meanwhile does not
+        // confirm the new one.
+        Reset{"during_a_self_test", "ack", "", "FF", 0, 1, "<F4 >AA REST <FF >FA >AA", {8000, REST + 1 + SELF_TEST * 1000}, ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // What KYBISR1 makes of the bytes the keyboard sends: an answer while the last one is

@@ -159,18 +159,17 @@ TEST_F(RunTest, LeavesTheLayoutAndClearsTheShiftState) {
     EXPECT_EQ(PEEKB(BIOSDATA_SEG, ALTDATA), 0);
 }
 
-// Each command also waits about 2 ms after its last answer for one that should not
-// come.
-TEST_F(RunTest, AnsweredRunTakesAMillisecondPerByteTheLateAnswerWaitsAndTheFinalSecond) {
+// A run of answered bytes waits for nothing but the answers (1 ms each, taken as they
+// come), one look for a late answer at its end and the final second: in machine time
+// within 2 % of that floor.
+TEST_F(RunTest, AnsweredRunTakesAMillisecondPerByteAndTheFinalSecond) {
     keyboard({});
-    double poll = poll_seconds();
     double start = machine_seconds();
     EXPECT_EQ(run_in_text_mode(), 0);
     double took = machine_seconds() - start;
-    double bytes = double(sim::progkbd_bytes_received());
-    double commands = 1 + NKEYS + 1 + LOCK_POSITIONS;
-    double expected = bytes * 0.001 + commands * LATE_ANSWER_POLLS * poll + 1.0;
-    EXPECT_NEAR(took, expected, 0.05 * expected);
+    double floor = double(sim::progkbd_bytes_received()) * 0.001 + 1.0;
+    EXPECT_GT(took, floor);
+    EXPECT_LT(took, 1.02 * floor);
 }
 
 } // namespace

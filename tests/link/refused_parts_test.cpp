@@ -43,26 +43,10 @@ Batch batch(const std::string &answers) {
     return b;
 }
 
-// 1-based position of the first occurrence of BYTES in STREAM, 0 when none.
-int find_bytes(const std::vector<uint8_t> &stream, const std::vector<uint8_t> &bytes) {
-    for (size_t i = 0; i + bytes.size() <= stream.size(); i++)
-        if (std::equal(bytes.begin(), bytes.end(), stream.begin() + long(i))) return int(i) + 1;
-    return 0;
-}
-
 // The answers that refuse byte OFFSET of COMMAND at SENDS sends, each at all three
-// attempts, where STREAM (a run without these refusals) sends COMMAND first. Each send:
-// the bytes before the refused one, three attempts at it, the closing 0xF4 unless it
-// is the one refused, the reset (confirmed at once), then the next send.
-std::string refusals(const std::vector<uint8_t> &stream, const std::string &command, int offset, int sends) {
-    std::vector<uint8_t> bytes = hex_bytes(command);
-    int at = find_bytes(stream, bytes);
-    EXPECT_GT(at, 0) << command;
-    bool closing = offset == int(bytes.size()) - 1;
-    std::string answers;
-    for (int send = 0, n = at + offset; send < sends; send++, n += offset + (closing ? 4 : 5))
-        for (int a = 0; a < 3; a++) answers += std::to_string(n + a) + ":FE,";
-    return answers;
+// attempts, on the batch road with k.cod.
+std::string refusals(const std::string &command, int offset, int sends) {
+    return refuse_sends([](const std::string &answers) { return batch(answers).received; }, command, offset, sends);
 }
 
 struct Part {
@@ -87,7 +71,7 @@ TEST_P(RefusedPart, ShowsItsLineAndExitStatus) {
     Batch clean = batch("");
     ASSERT_EQ(clean.status, EXIT_PROGRAM_OK);
 
-    Batch b = batch(refusals(clean.received, c.command(), c.offset, c.sends));
+    Batch b = batch(refusals(c.command(), c.offset, c.sends));
     EXPECT_NE(b.received, clean.received); // the refusals came
     EXPECT_EQ(b.status, c.status);
     size_t line = c.line[0] ? b.shown.find(std::string(c.line) + "\n") : 0;
@@ -145,10 +129,12 @@ TEST_F(RefusedPart, TheLastFailureGivesTheCode) {
     keyboard({});
     ASSERT_EQ(WRITE_KEY("k.cod"), 0);
     Batch clean = batch("");
-    std::string options = refusals(clean.received, "EC 0A F4", 1, 5);
+    std::string options = refusals("EC 0A F4", 1, 5);
     Batch first = batch(options);
     EXPECT_NE(first.shown.find("Error code -2\n"), std::string::npos) << first.shown;
-    Batch b = batch(options + refusals(first.received, "EB 03 04 00 F4", 2, 5));
+    std::string lock = refuse_sends([&](const std::string &answers) { return batch(options + answers).received; },
+                                    "EB 03 04 00 F4", 2, 5);
+    Batch b = batch(options + lock);
     EXPECT_EQ(b.status, EXIT_KEY_FAILED);
     size_t at = b.shown.find("Options error\n");
     EXPECT_NE(at, std::string::npos) << b.shown;
@@ -157,10 +143,34 @@ TEST_F(RefusedPart, TheLastFailureGivesTheCode) {
     EXPECT_NE(b.shown.find("Error code -3\n", at), std::string::npos) << b.shown;
 }
 
+// A part that failed, and no reset can be confirmed after it (the keyboard answers
+// nothing from its closing byte on): the run stops there. The keys after it are never
+// said to have gone, and nothing reaches the keyboard but the final reset.
+TEST_F(RefusedPart, NoConfirmedResetStopsTheRun) {
+    keyboard({});
+    layout_with_a_key_string();
+    ASSERT_EQ(WRITE_KEY("k.cod"), 0);
+    Batch clean = batch("");
+    int string = find_bytes(clean.received, hex_bytes("EA 05 E8 1C 32 00 F4"));
+    ASSERT_GT(string, 0);
+    std::string answers = refusals("EA 05 E8 1C 32 00 F4", 3, 1); // the 0x1C, three times
+    for (int n = string + 6; n < string + 6 + 40; n++) answers += std::to_string(n) + ":-,";
+    Batch b = batch(answers);
+    EXPECT_EQ(b.status, EXIT_KEY_FAILED);
+    EXPECT_NE(b.shown.find("Key = 5\nKey string error at = 5\nKeyboard not reset: the rest not sent\nError code -4\n"),
+              std::string::npos)
+        << b.shown;
+    EXPECT_EQ(b.shown.find("Key = 6"), std::string::npos) << b.shown;
+    // the closing byte, the first 0xF4 before the reset, three resets, the final one
+    std::vector<uint8_t> after(b.received.begin() + string + 5, b.received.end());
+    EXPECT_EQ(hex_text(after), "F4 F4 F4 F4 F4 F4 FF FF FF FF");
+    EXPECT_EQ(b.memory.find("string 05"), std::string::npos) << b.memory;
+}
+
 // The built program, as the technician runs it.
 struct Program {
     const char *name;
-    const char *answers;
+    std::function<std::string()> answers; // found in-process with k.cod, the same default layout
     int status;
     const char *line;    // in its output
     const char *memory;  // a line of the keyboard's memory afterwards, "" for none
@@ -168,13 +178,17 @@ struct Program {
 };
 void PrintTo(const Program &c, std::ostream *os) { *os << c.name; }
 
-class BuiltProgram : public SimTest, public ::testing::WithParamInterface<Program> {};
+class BuiltProgram : public KeyboardTest, public ::testing::WithParamInterface<Program> {};
 
 TEST_P(BuiltProgram, EndsWithItsLineAndStatus) {
     const Program &c = GetParam();
     const std::string bin = KB_BINARY_DIR;
+    keyboard({});
+    ASSERT_EQ(WRITE_KEY("k.cod"), 0);
+    std::string answers = c.answers();
+    clear_keyboard_env();
     ASSERT_EQ(run_command(bin + "/kbtool k128c defaults k128.cod > /dev/null"), 0);
-    int status = run_command(std::string("env KBPROG_SIM_ANSWERS=") + c.answers + " KBPROG_SIM_MEMORY=m " + bin +
+    int status = run_command("env KBPROG_SIM_ANSWERS=" + answers + " KBPROG_SIM_MEMORY=m " + bin +
                              "/kbprog128c -PROGRAM=k128.cod > out.txt 2>&1 < /dev/null");
     std::string out = read_file("out.txt"), memory = read_file("m");
     EXPECT_EQ(status, c.status) << out;
@@ -190,17 +204,24 @@ TEST_P(BuiltProgram, EndsWithItsLineAndStatus) {
     }
 }
 
+std::string given(const char *answers) { return answers; }
+
 INSTANTIATE_TEST_SUITE_P(
     Run, BuiltProgram,
     ::testing::Values(
         // Key 1's code byte (7..9) and its closing 0xF4 (10..12) refused three times
-        // each, then the reset (13): the reset is sent again until the keyboard's
-        // self-test confirms it, and key 1 then goes whole.
-        Program{"burst_in_key_1", "7:FE,8:FE,9:FE,10:FE,11:FE,12:FE,13:FE", 0, "Program OK      ", "key 00 76 00\n",
-                "key 00 EA"},
+        // each, then the first 0xF4 before the reset (13) once: key 1 then goes whole
+        // after the confirmed reset.
+        Program{"burst_in_key_1", [] { return given("7:FE,8:FE,9:FE,10:FE,11:FE,12:FE,13:FE"); }, 0,
+                "Program OK      ", "key 00 76 00\n", "key 00 EA"},
         // the options byte at all five sends
-        Program{"options_for_good", "2:FE,3:FE,4:FE,8:FE,9:FE,10:FE,14:FE,15:FE,16:FE,20:FE,21:FE,22:FE,26:FE,27:FE,28:FE",
-                2, "Options error", "key 00 76 00\n", "options"}),
-    [](const auto &info) { return std::string(info.param.name); });
+        Program{"options_for_good", [] { return refusals("EC 0A F4", 1, 5); }, 2, "Options error", "key 00 76 00\n",
+                "options"},
+        // Self-test results in the delay record (bytes 772..777): the record is not
+        // given up, the keyboard takes none of the closing bytes as its value, and
+        // the whole layout goes again after a confirmed reset.
+        Program{"self_test_results_in_the_delay", [] { return given("773:FA+AA,774:FA+AA,775:FA+AA"); }, 0,
+                "Keyboard out of step: all sent again", "\ndelay 01\n", "delay F4"}),
+    [](const auto &info) { return info.param.name; });
 
 } // namespace

@@ -1,20 +1,27 @@
-// Bursts of refused (0xFE) or unanswered bytes at every byte position of a programming
-// run: every run either reports a failure (result not 0, no "Program OK") or leaves
-// the keyboard holding exactly the layout.
+// Faults at every byte position of a programming run: bursts of refused (0xFE) or
+// unanswered bytes, and bursts of stray answers (a second 0xFA or 0xFE for one byte,
+// a refusal followed by an acknowledgement, self-test results, key bytes between
+// answers). Every run either reports a failure (result not 0, no "Program OK") or
+// leaves the keyboard holding exactly the layout: the options, every key, the string
+// of every key-string key, the delay record and the six key-lock positions.
 //
-// The layout is small so that every position can be tried: a configuration of three
+// The layouts are small so that every position can be tried: a configuration of three
 // keys (a code key, a key-string key, a null key), a delay of 244 (its byte is 0xF4,
-// the closing byte's value) and the six key-lock positions; with the options and the
-// final reset 66 bytes. An unanswered byte costs its 8000 answer polls (0.65 s of
-// machine time): over the 78-key build's run of some 530 bytes the sweep would spend
-// hours of machine time, many minutes of real time.
+// the closing byte's value) and the six key-lock positions, 66 bytes with the options
+// and the final reset; and one of four keys whose codes, attributes, key strings,
+// key-lock positions and delay are the command and answer bytes themselves. An
+// unanswered byte costs its 8000 answer polls (0.65 s of machine time): over the
+// 78-key build's run of some 530 bytes the sweep would spend hours of machine time,
+// many minutes of real time.
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/main.h"
+#include "link/kbdcmds.h"
 #include "link/kbdlink.h"
 #include "link/program.h"
 #include "model/layout.h"
@@ -26,48 +33,51 @@ using namespace kbtest;
 
 namespace {
 
-const KBCONFIG &small_config() {
-    static const KBCONFIG c = [] {
-        KBCONFIG k = CONFIG_K78C;
-        k.NAME = "small3";
-        k.KEYS = 3;
-        return k;
-    }();
-    return c;
+const KBCONFIG &config_of(int keys) {
+    static KBCONFIG c3 = CONFIG_K78C, c4 = CONFIG_K78C;
+    c3.NAME = "small3";
+    c3.KEYS = 3;
+    c4.NAME = "small4";
+    c4.KEYS = 4;
+    return keys == 3 ? c3 : c4;
 }
 
 const UINT8 STRING_2[] = {0x12, 0x1C, 0x99, 0x00}; // Shift down, A, Shift up
 
-void small_layout() {
-    INIT_PROGRAM(&small_config());
-    FKYCODE[1] = 0;
-    KEYATRI[1] = 2;
-    memcpy(KEYSTR[1], STRING_2, sizeof STRING_2);
-    KEYSTR[1][KEYSTR_INUSE] = 1;
-    FKYCODE[2] = 0;
-    KEYATRI[2] = NULLKEY_ATRI;
-    KDELAY = 244;
+// Key index I a key-string key with BYTES (up to 16, the rest zero).
+void key_string(int i, const std::vector<uint8_t> &bytes) {
+    FKYCODE[i] = 0;
+    KEYATRI[i] = UINT8(i + 1);
+    memset(KEYSTR[i], 0, KEYSTR_SIZE);
+    memcpy(KEYSTR[i], bytes.data(), bytes.size());
+    KEYSTR[i][KEYSTR_INUSE] = 1;
 }
 
-// The keyboard's memory as it must be after the layout went through, in the form of
-// progkbd_memory_text.
-std::string layout_memory() {
-    std::map<int, std::string> keys, strings;
-    for (int i = 0; i < NKEYS; i++) {
-        keys[KBCFG->MATRIXTBL[i]] = "key " + hex2(KBCFG->MATRIXTBL[i]) + " " + hex2(FKYCODE[i]) + " " + hex2(KEYATRI[i]) + "\n";
-        if (IS_KEYSTR_KEY(i)) {
-            std::string s = "string " + hex2(KEYATRI[i]);
-            for (int b = 0; b < 16 && KEYSTR[KEYATRI[i] - 1][b]; b++) s += " " + hex2(KEYSTR[KEYATRI[i] - 1][b]);
-            strings[KEYATRI[i]] = s + "\n";
-        }
+enum class Layout { Small, CommandBytes };
+
+void make_layout(Layout l) {
+    if (l == Layout::Small) {
+        INIT_PROGRAM(&config_of(3));
+        key_string(1, {STRING_2, STRING_2 + 3});
+        FKYCODE[2] = 0;
+        KEYATRI[2] = NULLKEY_ATRI;
+        KDELAY = 244;
+        return;
     }
-    std::string out = "options " + hex2(OPTIONS_BYTE()) + "\n";
-    for (auto &k : keys) out += k.second;
-    for (auto &s : strings) out += s.second;
-    out += "delay " + hex2(KDELAY & 0xFF) + "\n";
-    for (int p = 1; p <= LOCK_POSITIONS; p++)
-        out += "lock " + std::to_string(p) + " " + hex2(LKYCODE[p - 1]) + " " + hex2(LKEYATRI[p - 1]) + "\n";
-    return out;
+    // What the keyboard might take for a command or an answer, as data.
+    INIT_PROGRAM(&config_of(4));
+    FKYCODE[0] = 0xEA;
+    KEYATRI[0] = 0xE9;
+    key_string(1, {0xEA, 0xE9, 0xE8, 0xEB, 0xEC, 0xF4, 0xFF, 0xFE, 0xFA, 0xAA, 0x81});
+    FKYCODE[2] = 0xF4;
+    KEYATRI[2] = 0xFF;
+    key_string(3, {0xFF, 0xF4, 0xE8, 0xEA, 0x81, 0xFE, 0xFA, 0xAA, 0xEB, 0xEC, 0xE9, 0xF4, 0xFF, 0xEA, 0xF4, 0xE8});
+    const UINT8 locks[LOCK_POSITIONS][2] = {{0xEB, 0xEC}, {0xF4, 0xFF}, {0xFE, 0xFA}, {0xAA, 0x81}, {0xE8, 0xE9}, {0xEA, 0xF4}};
+    for (int p = 0; p < LOCK_POSITIONS; p++) {
+        LKYCODE[p] = locks[p][0];
+        LKEYATRI[p] = locks[p][1];
+    }
+    KDELAY = 0xFF;
 }
 
 struct RunResult {
@@ -76,30 +86,36 @@ struct RunResult {
     uint64_t received;
 };
 
-// One run of the small layout in batch text mode, with the keyboard's answers ANSWERS.
-RunResult program_small(const std::string &answers) {
+// One run of layout L in batch text mode, with the keyboard's answers ANSWERS.
+RunResult program_layout(Layout l, const std::string &answers) {
     set_keyboard_env({{"KBPROG_SIM_ANSWERS", answers}});
-    small_layout();
+    make_layout(l);
     KYBFLG = 0;
     NOW_TEXT = 1;
     TEXT_CLEAR();
     RunResult r;
     capture_console(&r.shown);
     r.result = DO_PROGRAM();
-    r.memory = sim::progkbd_memory_text();
+    r.memory = held_memory();
     r.received = sim::progkbd_bytes_received();
     return r;
 }
 
 struct Sweep {
-    const char *answer; // "FE" refused, "-" unanswered
+    Layout layout;
+    const char *answer; // each byte of the burst answered so: "FE" refused, "-" unanswered, "FA+FE" ...
     int length;         // bytes in the burst
     int first, last;    // burst start positions (received byte counts), last clipped to the run
 };
 
+bool is_stray(const Sweep &s) { return strchr(s.answer, '+') != nullptr; }
+
 std::string sweep_name(const Sweep &s) {
-    return std::string(s.answer[0] == '-' ? "unanswered" : "refused") + std::to_string(s.length) + "_from" +
-           std::to_string(s.first);
+    std::string kind = s.answer[0] == '-' ? "unanswered" : !is_stray(s) ? "refused" : s.answer;
+    for (char &c : kind)
+        if (c == '+') c = '_';
+    return std::string(s.layout == Layout::Small ? "" : "commandbytes_") + kind + "_" + std::to_string(s.length) +
+           "_from" + std::to_string(s.first);
 }
 void PrintTo(const Sweep &s, std::ostream *os) { *os << sweep_name(s); }
 
@@ -113,20 +129,21 @@ protected:
 
 TEST_P(BurstSweep, ReportsAFailureOrProgramsTheLayout) {
     const Sweep &s = GetParam();
-    RunResult clean = program_small("");
-    ASSERT_EQ(clean.result, 0);
-    ASSERT_EQ(clean.memory, layout_memory());
-    const int bytes = int(clean.received);
+    RunResult clean = program_layout(s.layout, "");
     std::string expected = layout_memory();
+    ASSERT_EQ(clean.result, 0);
+    ASSERT_EQ(clean.memory, expected);
+    const int bytes = int(clean.received);
 
-    int runs = 0, reported = 0;
+    int runs = 0, reported = 0, again = 0;
     std::vector<std::string> wrong;
     for (int at = s.first; at <= s.last && at <= bytes; at++) {
         std::string answers;
         for (int n = at; n < at + s.length; n++) answers += std::to_string(n) + ":" + s.answer + ",";
-        RunResult r = program_small(answers);
+        RunResult r = program_layout(s.layout, answers);
         runs++;
         bool said_ok = r.shown.find("Program OK") != std::string::npos;
+        if (r.shown.find("Keyboard out of step: all sent again") != std::string::npos) again++;
         if (r.result != 0 && !said_ok) {
             reported++;
             continue;
@@ -135,25 +152,35 @@ TEST_P(BurstSweep, ReportsAFailureOrProgramsTheLayout) {
         wrong.push_back("burst at byte " + std::to_string(at) + ": result " + std::to_string(r.result) +
                         (said_ok ? ", \"Program OK\"" : "") + ", memory\n" + r.memory);
     }
-    printf("%s: %d runs over a run of %d bytes, %d reported a failure, %d programmed the layout, %zu wrong\n",
-           sweep_name(s).c_str(), runs, bytes, reported, runs - reported - int(wrong.size()), wrong.size());
+    printf("%s: %d runs over a run of %d bytes, %d reported a failure, %d programmed the layout (%d of them sent "
+           "it twice), %zu wrong\n",
+           sweep_name(s).c_str(), runs, bytes, reported, runs - reported - int(wrong.size()), again, wrong.size());
     EXPECT_GT(runs, 0);
-    // a single refused or unanswered byte is carried by KBDCMD's own attempts
+    // A single refused or unanswered byte is carried by KBDCMD's own attempts, a
+    // single stray answer by the second pass.
     if (s.length == 1) {
         EXPECT_EQ(reported, 0);
     }
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << runs << " runs, the first:\n" << wrong[0];
 }
 
-// Each burst kind and length over the positions in chunks, so that ctest can run the
-// chunks side by side.
+// Each kind and length over the positions in chunks, so that ctest can run the chunks
+// side by side.
 std::vector<Sweep> sweeps() {
     const int CHUNK = 11, CHUNKS = 6; // the last chunk runs to the end of the run
     std::vector<Sweep> out;
+    auto add = [&](Layout l, const char *answer, int length, int chunks) {
+        for (int c = 0; c < chunks; c++)
+            out.push_back({l, answer, length, 1 + c * CHUNK, c == chunks - 1 ? INT_MAX : (c + 1) * CHUNK});
+    };
+    const char *strays[] = {"FA+AA", "FA+FA", "FA+FE", "FE+FA", "FA+00+FE"};
     for (const char *answer : {"FE", "-"})
-        for (int length : {1, 3, 7, 15})
-            for (int c = 0; c < CHUNKS; c++)
-                out.push_back({answer, length, 1 + c * CHUNK, c == CHUNKS - 1 ? INT_MAX : (c + 1) * CHUNK});
+        for (int length : {1, 3, 7, 15}) add(Layout::Small, answer, length, CHUNKS);
+    for (const char *answer : strays)
+        for (int length : {1, 3, 7}) add(Layout::Small, answer, length, CHUNKS);
+    for (const char *answer : {"FE", "-"})
+        for (int length : {1, 3}) add(Layout::CommandBytes, answer, length, CHUNKS);
+    for (const char *answer : strays) add(Layout::CommandBytes, answer, 1, CHUNKS);
     return out;
 }
 

@@ -1,10 +1,14 @@
 #include "app/main.h"
 #include "tests/link/wire.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "link/kbdcmds.h"
 #include "link/kbdlink.h"
+#include "link/program.h"
 #include "model/layout.h"
 #include "platform/sim/console.h"
 #include "platform/sim/machine.h"
@@ -33,11 +37,79 @@ std::string wire_tokens() {
     return out;
 }
 
-std::string received_text() {
+std::vector<uint8_t> received_bytes() {
     std::vector<uint8_t> got;
     for (const auto &w : sim::progkbd_wire())
         if (w.to_keyboard) got.push_back(w.byte);
-    return hex_text(got);
+    return got;
+}
+
+std::string received_text() { return hex_text(received_bytes()); }
+
+std::string rest_text() {
+    std::string out;
+    for (int i = 0; i < REST_BYTES; i++) out += i ? " F4" : "F4";
+    return out;
+}
+
+int find_bytes(const std::vector<uint8_t> &stream, const std::vector<uint8_t> &bytes, int from) {
+    for (size_t i = size_t(from > 0 ? from - 1 : 0); i + bytes.size() <= stream.size(); i++)
+        if (std::equal(bytes.begin(), bytes.end(), stream.begin() + long(i))) return int(i) + 1;
+    return 0;
+}
+
+std::string refuse_sends(const std::function<std::vector<uint8_t>(const std::string &)> &run,
+                         const std::string &command, int offset, int sends, const char *answer) {
+    std::vector<uint8_t> bytes = hex_bytes(command);
+    std::string answers;
+    int after = 1;
+    for (int send = 0; send < sends; send++) {
+        int at = find_bytes(run(answers), bytes, after);
+        if (at == 0) {
+            ADD_FAILURE() << "send " << send + 1 << " of " << command << " not found";
+            break;
+        }
+        for (int a = 0; a < 3; a++) answers += std::to_string(at + offset + a) + ":" + answer + ",";
+        after = at + offset + 3;
+    }
+    return answers;
+}
+
+static std::string bytes_line(const std::string &what, const std::vector<uint8_t> &bytes) {
+    std::string s = what;
+    for (uint8_t b : bytes) s += " " + hex2(b);
+    return s + "\n";
+}
+
+std::string layout_memory() {
+    std::string out = bytes_line("options", {OPTIONS_BYTE()});
+    for (int i = 0; i < NKEYS; i++) {
+        int m = KBCFG->MATRIXTBL[i];
+        out += bytes_line("key " + hex2(m), {FKYCODE[i], KEYATRI[i]});
+        if (IS_KEYSTR_KEY(i)) {
+            const UINT8 *slot = KEYSTR[KEYATRI[i] - 1];
+            out += bytes_line("string " + hex2(KEYATRI[i]), {slot, slot + strnlen((const char *)slot, KB_STRING_BYTES)});
+        }
+    }
+    out += bytes_line("delay", KDELAY & 0xFF ? std::vector<uint8_t>{uint8_t(KDELAY)} : std::vector<uint8_t>{});
+    for (int p = 1; p <= LOCK_POSITIONS; p++)
+        out += bytes_line("lock " + std::to_string(p), {LKYCODE[p - 1], LKEYATRI[p - 1]});
+    return out;
+}
+
+std::string held_memory() {
+    auto opt = sim::progkbd_options();
+    std::string out = opt ? bytes_line("options", {*opt}) : "";
+    for (int i = 0; i < NKEYS; i++) {
+        int m = KBCFG->MATRIXTBL[i];
+        if (auto k = sim::progkbd_key(uint8_t(m))) out += bytes_line("key " + hex2(m), {k->code, k->atri});
+        if (IS_KEYSTR_KEY(i))
+            if (auto str = sim::progkbd_string(KEYATRI[i])) out += bytes_line("string " + hex2(KEYATRI[i]), *str);
+    }
+    if (auto d = sim::progkbd_string(KB_DELAY_STRING)) out += bytes_line("delay", *d);
+    for (int p = 1; p <= LOCK_POSITIONS; p++)
+        if (auto k = sim::progkbd_lock(uint8_t(p))) out += bytes_line("lock " + std::to_string(p), {k->code, k->atri});
+    return out;
 }
 
 void set_keyboard_env(const std::map<std::string, std::string> &vars) {

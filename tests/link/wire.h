@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +22,33 @@ std::string lock_commands();
 std::string wire_tokens();
 // The bytes the keyboard received, as hex text.
 std::string received_text();
+
+// The bytes the keyboard received, as a list.
+std::vector<uint8_t> received_bytes();
+
+// The REST_BYTES 0xF4 that bring the keyboard to rest before a confirmed reset, as
+// hex text: "F4 F4 ... F4".
+std::string rest_text();
+
+// 1-based position of the first occurrence of BYTES in STREAM at or after FROM
+// (1-based), 0 when none.
+int find_bytes(const std::vector<uint8_t> &stream, const std::vector<uint8_t> &bytes, int from = 1);
+
+// KBPROG_SIM_ANSWERS that give byte OFFSET (from 0) of COMMAND (hex text) the answer
+// ANSWER ("FE" refused, "-" unanswered) at all three attempts of each of its first
+// SENDS sends. RUN programs with the answers given and returns the bytes the keyboard
+// received; each send is found in the run with the sends before it already refused,
+// as the next whole COMMAND after the one before.
+std::string refuse_sends(const std::function<std::vector<uint8_t>(const std::string &)> &run,
+                         const std::string &command, int offset, int sends, const char *answer = "FE");
+
+// What the keyboard must hold for the model's layout to work, in the form of
+// progkbd_memory_text: the options, every key, the string of every key-string key, the
+// whole delay record, the six key-lock positions. Slots that no key uses and matrix
+// codes of keys the keyboard does not have are left out: nothing ever sends them.
+std::string layout_memory();
+// The same parts as the simulated keyboard holds them now.
+std::string held_memory();
 
 // Powers the PC on afresh with exactly these KBPROG_SIM_* variables set.
 void set_keyboard_env(const std::map<std::string, std::string> &vars);
