@@ -87,6 +87,7 @@ static INT16 SEND_PART(PART_FN SEND, INT16 WHICH, const char *TEXT, INT16 NUMBER
         }
         RETRY++;
     }
+    if (STOP_REQUESTED()) return PROGRAM_INTERRUPTED; /* asked during a reset: no line */
     if (R != 0) {
         PRINTG(0, LOWER_LINE, TEXT, PROMPT_COLOR, NUMBER);
         FAILURE = R;

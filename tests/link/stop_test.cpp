@@ -28,8 +28,8 @@ constexpr double BOUND_S = 2.0;
 
 struct Keyboard {
     const char *name;
-    const char *answer;     // KBPROG_SIM_KEYBOARD
-    std::vector<int> at_ms; // moments of the stop, machine time since the run began
+    const char *answer; // KBPROG_SIM_KEYBOARD
+    int moments;        // stops spread over the run's parts
 };
 void PrintTo(const Keyboard &k, std::ostream *os) { *os << k.name; }
 
@@ -62,9 +62,22 @@ TEST_P(StopTest, EndsAtACommandBoundaryWithinTwoSeconds) {
     capture_console(&ignored);
     ASSERT_EQ(DO_PROGRAM(), 0);
     std::set<std::string> whole = lines(sim::progkbd_memory_text());
+    // How long the run's parts last against this keyboard: up to its final reset.
+    keyboard({{"KBPROG_SIM_KEYBOARD", kb.answer}}, &CONFIG_K78C);
+    layout_with_strings();
+    NOW_TEXT = 1;
+    capture_console(&ignored);
+    uint64_t begin = sim::now();
+    DO_PROGRAM();
+    uint64_t final_reset = 0;
+    for (const auto &w : sim::progkbd_wire())
+        if (w.to_keyboard) final_reset = w.at_ns;
+    int parts_ms = int((final_reset - begin) / sim::MS);
+    ASSERT_GT(parts_ms, 0);
 
     double longest = 0;
-    for (int at : kb.at_ms) {
+    for (int n = 0; n < kb.moments; n++) {
+        int at = parts_ms * n / kb.moments + n % 7; // not in step with the bytes
         SCOPED_TRACE("stopped " + std::to_string(at) + " ms into the run");
         keyboard({{"KBPROG_SIM_KEYBOARD", kb.answer}}, &CONFIG_K78C);
         layout_with_strings();
@@ -108,17 +121,10 @@ TEST_P(StopTest, EndsAtACommandBoundaryWithinTwoSeconds) {
     printf("%s: the longest end after a stop: %.3f s of machine time\n", kb.name, longest);
 }
 
-std::vector<int> every(int from, int to, int step) {
-    std::vector<int> v;
-    for (int t = from; t < to; t += step) v.push_back(t);
-    return v;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Keyboards, StopTest,
-    ::testing::Values(Keyboard{"takes_everything", "ack", every(0, 560, 7)},
-                      Keyboard{"refuses_everything", "resend", every(0, 6000, 311)},
-                      Keyboard{"never_answers", "silent", every(0, 20000, 997)}),
+    ::testing::Values(Keyboard{"takes_everything", "ack", 80}, Keyboard{"refuses_everything", "resend", 20},
+                      Keyboard{"never_answers", "silent", 20}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
