@@ -148,7 +148,7 @@ INT16 WORK_CREATE(const char *FILE, SAFE_FILE *S, INT16 HOW) {
     H = NEW_WORK(S->FILE, "$$$", S->WORK);
     if (HOW == SAFE_NEW) return S->H = H < 0 ? -1 : H;
     if (H >= 0) {
-        if (!EXISTS || DOS_TAKE_OVER(H, S->FILE) == 0) return S->H = H;
+        if (DOS_TAKE_OVER(H, S->FILE) == 0) return S->H = H;
         /* A new file would not be this one (other names, another owner). */
         DOS_CLOSE(H);
         DOS_DELETE(S->WORK);

@@ -114,7 +114,7 @@ INT16 DOS_SAME_FILE(const char *A, const char *B); /* 1 when A and B name one fi
  * old one. On the host a name can be a symbolic link, a file can have several names
  * (hard links) and has an owner and a mode. */
 INT16 DOS_FOLLOW_LINK(const char *NAME, char *OUT, UINT16 SIZE); /* OUT: the name of the file NAME leads to (links followed; DOS: NAME); 0, or -1 when it does not fit or leads nowhere a file can be */
-INT16 DOS_TAKE_OVER(INT16 H, const char *NAME); /* the new file H gets the owner and mode of the file NAME: 0 when H can then take NAME's place unnoticed, -1 when not (NAME has other names, or H cannot have its owner); DOS: 0 */
+INT16 DOS_TAKE_OVER(INT16 H, const char *NAME); /* the new file H gets the owner and mode of the file NAME: 0 when H can then take NAME's place unnoticed (or there is no NAME), -1 when not (NAME has other names, or H cannot have its owner); DOS: 0 */
 
 /* ---- Time ------------------------------------------------------------------ */
 
