@@ -68,9 +68,9 @@ void LIMIT_DELAY78(void) {
 }
 
 /* What the start found, said once the grid stands: FILENAME was a file but no code
- * file of this build, or could be read only in part (the editor then holds the
- * default layout and FILENAME is written only by a save the user asks for); a save
- * cut short left a layout under a work name beside it. */
+ * file of this build, or could not be read, or only in part (the editor then holds
+ * the default layout and FILENAME is written only by a save the user asks for); a
+ * save cut short left a layout under a work name beside it. */
 static INT16 START_READ = 0;
 static char START_LEFT_BEHIND[FILENAME_SIZE];
 
@@ -160,9 +160,8 @@ static void START_SCREEN(void) {
 }
 
 void START_NOTICES(void) {
-    if (START_READ == CODEFILE_WRONG_SIZE || START_READ == CODEFILE_TORN) {
-        if (START_READ == CODEFILE_TORN) SHOW_TORN(FILENAME);
-        else SHOW_NOT_CODEFILE(FILENAME);
+    if (START_READ != 0 && START_READ != CODEFILE_NOT_FOUND) {
+        SHOW_READ_FAILED(FILENAME, START_READ);
         CHGCOLOR(PLAIN);
         BLANK(0, LOWER_LINE, LINE_CELLS);
     }

@@ -277,42 +277,41 @@ static INT16 GET_LAYOUT(INT16 H) {
     return 0;
 }
 
-/* 1 when the open file H holds this build's layout, followed by nothing or by
- * padding only; H is at its start again. */
-static INT16 IS_CODEFILE(INT16 H) {
-    UINT8 PAD[64];
-    INT32 EXTRA = DOS_SEEK(H, 0, DOS_SEEK_END) - CODEFILE_SIZE(NKEYS);
+/* 0 when the open file H holds this build's layout, followed by nothing or by
+ * padding only, and all of the layout can be read (H is at its start again);
+ * CODEFILE_WRONG_SIZE when it does not, CODEFILE_UNREADABLE when a seek or read
+ * fails. */
+static INT16 CHECK_CODEFILE(INT16 H) {
+    UINT8 BUF[COPY_CHUNK];
+    INT32 END = DOS_SEEK(H, 0, DOS_SEEK_END), EXTRA = END - CODEFILE_SIZE(NKEYS), LEFT = CODEFILE_SIZE(NKEYS);
     INT16 I, N;
-    if (EXTRA < 0 || EXTRA > CODEFILE_PAD_MAX) return 0;
-    if (DOS_SEEK(H, CODEFILE_SIZE(NKEYS), DOS_SEEK_SET) < 0) return 0;
+    if (END < 0) return CODEFILE_UNREADABLE;
+    if (EXTRA < 0 || EXTRA > CODEFILE_PAD_MAX) return CODEFILE_WRONG_SIZE;
+    if (DOS_SEEK(H, CODEFILE_SIZE(NKEYS), DOS_SEEK_SET) < 0) return CODEFILE_UNREADABLE;
     while (EXTRA > 0) {
-        N = (INT16)(EXTRA < (INT32)sizeof PAD ? EXTRA : (INT32)sizeof PAD);
-        if (DOS_READ(H, PAD, (UINT16)N) != N) return 0;
+        N = (INT16)(EXTRA < (INT32)sizeof BUF ? EXTRA : (INT32)sizeof BUF);
+        if (DOS_READ(H, BUF, (UINT16)N) != N) return CODEFILE_UNREADABLE;
         for (I = 0; I < N; I++)
-            if (PAD[I] != CODEFILE_PAD) return 0;
+            if (BUF[I] != CODEFILE_PAD) return CODEFILE_WRONG_SIZE;
         EXTRA -= N;
     }
-    return DOS_SEEK(H, 0, DOS_SEEK_SET) == 0;
-}
-
-/* 1 when the layout's bytes of the open file H can all be read; H is at its start
- * again. */
-static INT16 READS_WHOLE(INT16 H) {
-    UINT8 BUF[COPY_CHUNK];
-    INT32 LEFT = CODEFILE_SIZE(NKEYS);
+    /* The layout's bytes are read once, so that a read that fails finds the model
+     * untouched. */
+    if (DOS_SEEK(H, 0, DOS_SEEK_SET) != 0) return CODEFILE_UNREADABLE;
     while (LEFT > 0) {
-        INT16 N = (INT16)(LEFT < COPY_CHUNK ? LEFT : COPY_CHUNK);
-        if (GET(H, BUF, (UINT16)N) != 0) return 0;
+        N = (INT16)(LEFT < COPY_CHUNK ? LEFT : COPY_CHUNK);
+        if (GET(H, BUF, (UINT16)N) != 0) return CODEFILE_UNREADABLE;
         LEFT -= N;
     }
-    return DOS_SEEK(H, 0, DOS_SEEK_SET) == 0;
+    return DOS_SEEK(H, 0, DOS_SEEK_SET) == 0 ? 0 : CODEFILE_UNREADABLE;
 }
 
 INT16 READ_KEY(const char *FILE) {
-    INT16 H, RESULT = CODEFILE_WRONG_SIZE;
+    INT16 H, RESULT;
     H = DOS_OPEN(FILE, DOS_OPEN_READ);
     if (H < 0) return CODEFILE_NOT_FOUND;
-    if (IS_CODEFILE(H) && READS_WHOLE(H)) RESULT = GET_LAYOUT(H) == 0 ? 0 : CODEFILE_TORN;
+    RESULT = CHECK_CODEFILE(H);
+    if (RESULT == 0 && GET_LAYOUT(H) != 0) RESULT = CODEFILE_TORN;
     DOS_CLOSE(H);
     return RESULT;
 }
@@ -323,7 +322,7 @@ INT16 READ_KEY(const char *FILE) {
 static INT16 WHOLE_CODEFILE(const char *NAME) {
     INT16 H = DOS_OPEN(NAME, DOS_OPEN_READ), R;
     if (H < 0) return 0;
-    R = IS_CODEFILE(H);
+    R = CHECK_CODEFILE(H) == 0;
     DOS_CLOSE(H);
     return R;
 }

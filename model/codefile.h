@@ -20,6 +20,7 @@
 #define CODEFILE_NOT_FOUND (-1)   /* no plain file of that name can be opened */
 #define CODEFILE_WRONG_SIZE (-2)  /* a file, but no code file of this build */
 #define CODEFILE_TORN (-3)        /* a read failed after the layout began to change: it holds part of the file */
+#define CODEFILE_UNREADABLE (-4)  /* a seek or read failed before anything changed (a disk error, a file cut short meanwhile) */
 
 /* Writes the layout to FILE: 0 when every byte was written, committed to the disk
  * and the file replaced, -1 otherwise. A read-only FILE, or one that is no plain
@@ -28,12 +29,12 @@
 INT16 WRITE_KEY(const char *FILE);
 
 /* Reads FILE into the layout: 0, or CODEFILE_NOT_FOUND, or CODEFILE_WRONG_SIZE when
- * it is shorter than this build's code file or longer by more than padding. The
- * whole layout is read once before anything of it goes into the model, so a file
- * that is no code file, or that cannot be read to its end, leaves the layout as it
- * was (there is no room for a second copy of it). Only a read that fails on the
- * second pass leaves the layout in part read: CODEFILE_TORN, and the caller must
- * treat the layout as changed and as no file's. A symbol, key string or display text
+ * it is shorter than this build's code file or longer by more than padding, or
+ * CODEFILE_UNREADABLE. The whole layout is read once before anything of it goes
+ * into the model, so a file that is no code file, or that cannot be read to its end,
+ * leaves the layout as it was (there is no room for a second copy of it). Only a
+ * read that fails on the second pass leaves the layout in part read: CODEFILE_TORN,
+ * and the caller must treat the layout as changed and as no file's. A symbol, key string or display text
  * without its zero byte is cut to what its array holds. The program's roads read
  * through READ_CODEFILE (capture/), which first completes the 120-key builds' key
  * names. */

@@ -844,4 +844,44 @@ TEST_P(FailingCall, AtAnyCallOfASaveLosesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Roads, FailingCall, ::testing::ValuesIn(kbtest::save_roads()), kbtest::RoadName());
 
+// Every DOS file call of a read made to fail in turn: the layout is the file's, or it
+// is as it was, or (only once every byte has been read once) the read says it holds
+// part of the file.
+TEST_F(SimTest, AFailingCallOfAReadLeavesTheLayoutOrSaysItIsTorn) {
+    rich_layout();
+    ASSERT_EQ(WRITE_KEY("in.cod"), 0);
+    const std::string file = read_file("in.cod");
+    before_layout();
+    const Model before = take();
+    const long first = sim::dos_file_calls();
+    ASSERT_EQ(READ_KEY("in.cod"), 0);
+    const long calls = sim::dos_file_calls() - first;
+    const std::string read_whole = difference(take(), decode(file, 128, before));
+    ASSERT_EQ(read_whole, "");
+    std::map<INT16, int> results;
+    long last_untouched = 0, first_torn = 0;
+    for (long k = 1; k <= calls; k++) {
+        SCOPED_TRACE("call " + std::to_string(k) + " of " + std::to_string(calls) + " fails");
+        before_layout();
+        const Model before = take();
+        sim::dos_fail_call(sim::dos_file_calls() + k);
+        const INT16 r = READ_KEY("in.cod");
+        sim::dos_fail_call(0);
+        results[r]++;
+        expect_terminated();
+        if (r == 0) {
+            EXPECT_EQ(difference(take(), decode(file, 128, before)), "");
+        } else if (r == CODEFILE_TORN) {
+            if (!first_torn) first_torn = k;
+        } else {
+            EXPECT_TRUE(r == CODEFILE_NOT_FOUND || r == CODEFILE_UNREADABLE) << r;
+            EXPECT_EQ(difference(take(), before), "");
+            last_untouched = k;
+        }
+    }
+    EXPECT_GT(results[CODEFILE_UNREADABLE], (CODEFILE_SIZE(128) + 511) / 512) << "every read of the first pass";
+    EXPECT_EQ(results[CODEFILE_TORN], 2 * 128 + LOCK_POSITIONS) << "every read of the second pass";
+    EXPECT_LT(last_untouched, first_torn);
+}
+
 } // namespace
