@@ -146,6 +146,7 @@ TEST_P(KbtoolRefuses, WithStatus1AndChangesNothing) {
     chmod("ro.lst", 0444);
     ASSERT_EQ(mkfifo("fifo", 0644), 0);
     fs::create_directory("dir");
+    ASSERT_EQ(symlink("gone", "broken"), 0);
     INIT_PROGRAM(&CONFIG_K78C);
     ASSERT_EQ(WRITE_KEY("k78.cod"), 0);
     const auto before = directory_state();
@@ -157,16 +158,24 @@ TEST_P(KbtoolRefuses, WithStatus1AndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KbtoolRefuses,
-    ::testing::Values(Refusal{"k78c list good.cod", "good.cod is not a 78 keys code file (8904 bytes)"},
-                      Refusal{"k120m list k78.cod", "k78.cod is not a 120 keys code file (13650 bytes)"},
+    ::testing::Values(Refusal{"k78c list good.cod", "good.cod: not a k78c code file (14554 bytes, not 8904)"},
+                      Refusal{"k120m list k78.cod", "k78.cod: not a k120m code file (8904 bytes, not 13650)"},
                       Refusal{"k128c list good.cod good.cod", "the listing would replace the code file good.cod"},
                       Refusal{"k128c list good.cod ./good.cod", "the listing would replace the code file good.cod"},
                       Refusal{"k128c list ro.cod ro.cod", "the listing would replace the code file ro.cod"},
-                      Refusal{"k128c list good.cod ro.lst", "cannot write ro.lst"},
-                      Refusal{"k128c list good.cod fifo", "cannot write fifo"},
-                      Refusal{"k128c list good.cod dir", "cannot write dir"},
-                      Refusal{"k128c defaults ro.cod", "cannot write ro.cod"},
-                      Refusal{"k128c defaults fifo", "cannot write fifo"}));
+                      Refusal{"k128c list good.cod ro.lst", "cannot write ro.lst: read-only"},
+                      Refusal{"k128c list good.cod fifo", "cannot write fifo: not a plain file"},
+                      Refusal{"k128c list good.cod dir", "cannot write dir: a folder, not a file"},
+                      Refusal{"k128c list good.cod broken", "cannot write broken: a link that leads nowhere"},
+                      Refusal{"k128c list broken", "cannot read broken: a link that leads nowhere"},
+                      Refusal{"k128c list fifo", "cannot read fifo: not a plain file"},
+                      Refusal{"k128c defaults good.cod", "good.cod exists: defaults replaces a file only with --force"},
+                      Refusal{"k128c defaults broken", "broken exists: defaults replaces a file only with --force"},
+                      Refusal{"k128c defaults --force ro.cod", "cannot write ro.cod: read-only"},
+                      Refusal{"k128c defaults ro.cod --force", "cannot write ro.cod: read-only"},
+                      Refusal{"k128c defaults --force fifo", "cannot write fifo: not a plain file"},
+                      Refusal{"k128c defaults --force broken", "cannot write broken: a link that leads nowhere"},
+                      Refusal{"k128c defaults --force nodir/x.cod", "cannot write nodir/x.cod: no such folder"}));
 
 // On a disk that fills up, a failed listing leaves the old one (a tmpfs: as root).
 TEST_F(SimTest, KbtoolOnAFullDiskKeepsTheOldFiles) {
@@ -178,9 +187,10 @@ TEST_F(SimTest, KbtoolOnAFullDiskKeepsTheOldFiles) {
     ASSERT_GT(disk.fill("filler"), 0u);
     std::string err;
     EXPECT_EQ(kbtool("k128c list disk/in.cod disk/old.lst", &err), 1);
-    EXPECT_EQ(err, "kbtool: cannot write disk/old.lst\n");
+    EXPECT_EQ(err, "kbtool: cannot write disk/old.lst: no space left on the disk\n");
     EXPECT_EQ(read_file("disk/old.lst"), "old listing");
-    EXPECT_EQ(kbtool("k128c defaults disk/in.cod", &err), 1);
+    EXPECT_EQ(kbtool("k128c defaults --force disk/in.cod", &err), 1);
+    EXPECT_EQ(err, "kbtool: cannot write disk/in.cod: no space left on the disk\n");
     EXPECT_EQ(read_file("disk/in.cod"), code);
     size_t files = 0;
     for (auto &e : fs::directory_iterator("disk")) files += !e.path().filename().empty();

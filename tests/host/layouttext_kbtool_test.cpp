@@ -270,22 +270,22 @@ TEST_F(Refused, FilesThatFail) {
         int status;
         const char *err;
     } cases[] = {
-        {"k128c export missing.cod", 1, "kbtool: cannot read missing.cod\n"},
-        {"k128c export ro", 1, "kbtool: cannot read ro\n"},
+        {"k128c export missing.cod", 1, "kbtool: cannot read missing.cod: no such file\n"},
+        {"k128c export ro", 1, "kbtool: cannot read ro: a folder, not a file\n"},
         {"k128c export short.cod", 2, "kbtool: short.cod: not a k128c code file (100 bytes, not 14554)\n"},
         {"k120m export t.cod", 2, "kbtool: t.cod: not a k120m code file (14554 bytes, not 13650)\n"},
-        {"k128c export t.cod nodir/out.json", 1, "kbtool: cannot write nodir/out.json\n"},
-        {"k128c export t.cod ro/out.json", 1, "kbtool: cannot write ro/out.json\n"},
-        {"k128c export t.cod >/dev/full", 1, "kbtool: cannot write the standard output\n"},
-        {"k128c export t.cod ro.json", 1, "kbtool: cannot write ro.json\n"},
-        {"k128c export t.cod fifo.json", 1, "kbtool: cannot write fifo.json\n"},
+        {"k128c export t.cod nodir/out.json", 1, "kbtool: cannot write nodir/out.json: no such folder\n"},
+        {"k128c export t.cod ro/out.json", 1, "kbtool: cannot write ro/out.json: permission denied\n"},
+        {"k128c export t.cod >/dev/full", 1, "kbtool: cannot write the standard output: no space left on the disk\n"},
+        {"k128c export t.cod ro.json", 1, "kbtool: cannot write ro.json: read-only\n"},
+        {"k128c export t.cod fifo.json", 1, "kbtool: cannot write fifo.json: not a plain file\n"},
         {"k128c export t.cod t.cod", 1, "kbtool: the JSON text would replace the code file t.cod\n"},
         {"k128c export t.cod ./t.cod", 1, "kbtool: the JSON text would replace the code file t.cod\n"},
-        {"k128c export fifo.json", 1, "kbtool: cannot read fifo.json\n"},
-        {"k128c import missing.json t.cod", 1, "kbtool: cannot read missing.json\n"},
-        {"k128c import fifo.json t.cod", 1, "kbtool: cannot read fifo.json\n"},
-        {"k128c import dir.json t.cod", 1, "kbtool: cannot read dir.json\n"},
-        {"k128c import in.json nodir/t.cod", 1, "kbtool: cannot write nodir/t.cod\n"},
+        {"k128c export fifo.json", 1, "kbtool: cannot read fifo.json: not a plain file\n"},
+        {"k128c import missing.json t.cod", 1, "kbtool: cannot read missing.json: no such file\n"},
+        {"k128c import fifo.json t.cod", 1, "kbtool: cannot read fifo.json: not a plain file\n"},
+        {"k128c import dir.json t.cod", 1, "kbtool: cannot read dir.json: a folder, not a file\n"},
+        {"k128c import in.json nodir/t.cod", 1, "kbtool: cannot write nodir/t.cod: no such folder\n"},
         {"k128c import in.json in.json", 1, "kbtool: the code file would replace the JSON text in.json\n"},
         {"k128c import in.json ./in.json", 1, "kbtool: the code file would replace the JSON text in.json\n"},
         {"k120c import in.json t.cod", 2, "kbtool: in.json: build \"k128c\" does not match k120c\n"},
@@ -359,7 +359,7 @@ TEST_F(Refused, WrongArgumentsGiveTheUsage) {
         Outcome r = kbtool(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.err.find("usage: kbtool CONFIG export FILE [OUT.json]\n"), std::string::npos) << args;
-        EXPECT_NE(r.err.find("usage: kbtool CONFIG defaults FILE\n"), std::string::npos) << args;
+        EXPECT_NE(r.err.find("usage: kbtool CONFIG defaults [--force] FILE\n"), std::string::npos) << args;
     }
 }
 
@@ -448,14 +448,14 @@ TEST_F(Diff, Errors) {
     const struct {
         const char *args, *err;
     } cases[] = {
-        {"t.cod missing.cod", "kbtool: cannot read missing.cod\n"},
-        {"missing.json t.cod", "kbtool: cannot read missing.json\n"},
+        {"t.cod missing.cod", "kbtool: cannot read missing.cod: no such file\n"},
+        {"missing.json t.cod", "kbtool: cannot read missing.json: no such file\n"},
         {"t.cod bad.json",
          "kbtool: bad.json: line 7, column 14: syntax error while parsing object - unexpected end of input; expected '}'\n"},
         {"other.bin t.cod", "kbtool: other.bin: not a k128c code file (12 bytes, not 14554)\n"},
-        {"fifo.json t.cod", "kbtool: cannot read fifo.json\n"},
-        {"t.cod fifo", "kbtool: cannot read fifo\n"},
-        {"t.cod dir.json", "kbtool: cannot read dir.json\n"},
+        {"fifo.json t.cod", "kbtool: cannot read fifo.json: not a plain file\n"},
+        {"t.cod fifo", "kbtool: cannot read fifo: not a plain file\n"},
+        {"t.cod dir.json", "kbtool: cannot read dir.json: a folder, not a file\n"},
     };
     for (const auto &c : cases) {
         Outcome r = kbtool(std::string("k128c diff ") + c.args);

@@ -540,7 +540,7 @@ TEST_F(Sheets, ErrorsSayWhatIsWrongAndLeaveNothingHalfWritten) {
         {"folder s.pdf", EPOCH, 2, "cannot read folder"},
         {"t.cod", EPOCH, 2, "wants FILE and OUT"},
         {"t.cod s.pdf t.pdf", EPOCH, 2, "wants FILE and OUT"},
-        {"short.cod s.pdf", EPOCH, 2, "kbtool: short.cod is not a 128 keys code file\n"},
+        {"short.cod s.pdf", EPOCH, 2, "kbtool: short.cod: not a k128c code file (100 bytes, not 14554)\n"},
         {"t.cod s.pdf --size", EPOCH, 2, "--size wants a value"},
         {"t.cod s.pdf --size 14mm", EPOCH, 2, "--size is not a number"},
         {"t.cod s.pdf --size 5.9", EPOCH, 2, "--size must be from 6 to 190 mm on a4 paper"},
