@@ -133,9 +133,13 @@ void png_put(png_structp png, png_bytep data, png_size_t length) {
 
 void png_flush(png_structp) {}
 
+// A libpng error ends the file's write (its reason is the sink's); nothing is printed.
+[[noreturn]] void png_failed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void png_warned(png_structp, png_const_charp) {}
+
 // An 8-bit grey PNG that says its resolution, so that it prints at its real size.
 bool write_grey_png(Sink *f, const unsigned char *rgb24, int width, int height, int stride) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     std::vector<png_byte> row(static_cast<size_t>(width));

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 
 #include "app/main.h"
@@ -29,8 +30,11 @@ namespace fs = std::filesystem;
 
 // Runs kbtool with ARGS; its exit status (124 when it had to be stopped), its error
 // output into *ERR.
+// The sanitizer build's leak checker told about fontconfig's leaks (the legend sheets).
+const char *const LSAN = "LSAN_OPTIONS=suppressions=" KB_SOURCE_DIR "/tests/host/lsan.supp:print_suppressions=0 ";
+
 int kbtool(const std::string &args, std::string *err = nullptr) {
-    std::string cmd = std::string("timeout 20 '") + KBTOOL_PATH + "' " + args + " >kbtool.out 2>kbtool.err";
+    std::string cmd = std::string(LSAN) + "timeout 60 '" + KBTOOL_PATH + "' " + args + " >kbtool.out 2>kbtool.err";
     int status = kbtest::run_command(cmd);
     if (err) *err = read_file("kbtool.err");
     std::remove("kbtool.out");
@@ -176,6 +180,77 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"k128c defaults --force fifo", "cannot write fifo: not a plain file"},
                       Refusal{"k128c defaults --force broken", "cannot write broken: a link that leads nowhere"},
                       Refusal{"k128c defaults --force nodir/x.cod", "cannot write nodir/x.cod: no such folder"}));
+
+// Every writer of kbtool on a disk that is full, or has 4 KiB left (less than any of
+// their files needs): exit status 1, the reason, the old file as it was and nothing left
+// behind (a tmpfs: as root).
+TEST_F(SimTest, EveryWriterOnAFullDiskSaysSoAndKeepsTheOldFile) {
+    ASSERT_EQ(WRITE_KEY("in.cod"), 0);
+    ASSERT_EQ(kbtool("k128c export in.cod in.json"), 0);
+    const struct {
+        const char *args; // OUT is disk/OLD
+        const char *old;
+    } WRITERS[] = {
+        {"k128c defaults --force disk/old", "old.cod"},
+        {"k128c import in.json disk/old", "old.cod"},
+        {"k128c list in.cod disk/old", "old.lst"},
+        {"k128c export in.cod disk/old", "old.json"},
+        {"k128c legends in.cod disk/old.pdf", ".pdf"},
+        {"k128c legends in.cod disk/old.svg", ".svg"},
+        {"k128c legends in.cod disk/old.png", ".png"},
+    };
+    for (size_t left : {size_t(0), size_t(4096)})
+        for (const auto &w : WRITERS) {
+            SCOPED_TRACE(std::string(w.args) + ", " + std::to_string(left) + " bytes left");
+            kbtest::SmallDisk disk("disk", 256 * 1024);
+            if (!disk.mounted()) GTEST_SKIP() << disk.why();
+            const std::string out = std::string(w.args).substr(std::string(w.args).rfind(' ') + 1);
+            kbtest::write_file(out, "the old file");
+            if (left) kbtest::write_file("disk/room", std::string(left, 'r'));
+            ASSERT_GT(disk.fill("filler"), 0u);
+            std::remove("disk/room");
+            std::string err;
+            EXPECT_EQ(kbtool(w.args, &err), 1);
+            EXPECT_EQ(err, "kbtool: cannot write " + out + ": no space left on the disk\n");
+            EXPECT_EQ(read_file(out), "the old file");
+            std::set<std::string> names;
+            for (auto &e : fs::directory_iterator("disk")) names.insert(e.path().filename().string());
+            EXPECT_EQ(names, (std::set<std::string>{out.substr(5), "filler"})) << "a work file was left behind";
+        }
+}
+
+// A standard output that cannot be written fails every command that writes to it;
+// one whose files are written says which part failed.
+TEST_F(SimTest, AFullStandardOutputIsAFailure) {
+    ASSERT_EQ(WRITE_KEY("in.cod"), 0);
+    ASSERT_EQ(kbtool("k128c export in.cod in.json"), 0);
+    const struct {
+        const char *args;
+        int status;
+        const char *err;
+    } CASES[] = {
+        {"k128c export in.cod", 1, "kbtool: cannot write the standard output: no space left on the disk\n"},
+        {"k128c export in.cod /dev/stdout", 1, "kbtool: cannot write /dev/stdout: no space left on the disk\n"},
+        {"k128c import in.json -", 1, "kbtool: cannot write the standard output: no space left on the disk\n"},
+        {"k128c defaults -", 1, "kbtool: cannot write the standard output: no space left on the disk\n"},
+        {"k128c list in.cod -", 1, "kbtool: cannot write the standard output: no space left on the disk\n"},
+        {"k128c diff in.cod in.json", 0, ""}, // nothing to write
+        {"k128c legends in.cod s.pdf", 1,
+         "kbtool: the sheets are written, but not the report: cannot write the standard output: no space left on the "
+         "disk\n"},
+    };
+    for (const auto &c : CASES) {
+        SCOPED_TRACE(c.args);
+        std::string cmd = std::string(LSAN) + "'" + KBTOOL_PATH + "' " + c.args + " >/dev/full 2>kbtool.err";
+        EXPECT_EQ(kbtest::run_command(cmd), c.status);
+        EXPECT_EQ(read_file("kbtool.err"), c.err);
+        std::remove("kbtool.err");
+    }
+    ASSERT_EQ(kbtool("k128c import in.json other.cod"), 0);
+    kbtest::write_file("other.cod", read_file("other.cod").replace(0, 3, std::string("F9\0", 3))); // a difference to print
+    EXPECT_EQ(kbtest::run_command(std::string("'") + KBTOOL_PATH + "' k128c diff in.cod other.cod >/dev/full 2>kbtool.err"), 2);
+    EXPECT_EQ(read_file("kbtool.err"), "kbtool: cannot write the standard output: no space left on the disk\n");
+}
 
 // On a disk that fills up, a failed listing leaves the old one (a tmpfs: as root).
 TEST_F(SimTest, KbtoolOnAFullDiskKeepsTheOldFiles) {
