@@ -9,12 +9,14 @@
 // beside it, where the next start finds it (FIND_LEFT_BEHIND); or, on the one road
 // that has no room for a copy, it is marked as no code file (the old layout is lost
 // then, the new one was still in memory). A file that reads as any other layout is
-// always a loss.
+// always a loss. switch_off_at_every_call() runs a command switched off at every
+// step in turn.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -23,6 +25,7 @@
 
 #include "model/codefile.h"
 #include "model/layout.h"
+#include "platform/sim/dos.h"
 #include "tests/support/hostfiles.h"
 #include "tests/support/simfixture.h"
 
@@ -100,6 +103,36 @@ inline std::string nothing_lost(const std::string &file, const std::string &old,
     }
     if (mark_allowed && !now.empty()) return "";
     return file + (file_exists(file) ? " holds no layout" : " is gone") + ", and no work file beside it holds one";
+}
+
+// A command switched off at every step: for k = 1, 2, ... PREPARE, then COMMAND in a
+// child process whose machine is switched off right after its k-th DOS file call,
+// then OPENED (the road's folder opened again) and, when it was switched off, CHECK.
+// Ends when the command ends before call k, at the first failure, or after MOST runs.
+// The k at which it ended by itself, or -1.
+struct Sweep {
+    std::function<void()> prepare, command, opened;
+    std::function<void(long)> check;
+};
+
+inline long switch_off_at_every_call(const Sweep &s, long most = 5000) {
+    for (long k = 1; k <= most; k++) {
+        s.prepare();
+        const long base = sim::dos_file_calls();
+        const int status = in_child([&] {
+            sim::dos_switch_off_after(base + k);
+            s.command();
+            return 0;
+        }, 60);
+        if (s.opened) s.opened();
+        if (status == 0) return k;
+        EXPECT_EQ(status, sim::EXIT_SWITCHED_OFF) << "after call " << k;
+        if (status != sim::EXIT_SWITCHED_OFF) return -1;
+        s.check(k);
+        if (::testing::Test::HasFailure()) return -1;
+    }
+    ADD_FAILURE() << "the command never ended";
+    return -1;
 }
 
 } // namespace kbtest

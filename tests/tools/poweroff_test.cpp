@@ -103,53 +103,55 @@ TEST_P(SwitchedOff, AtEveryStepNothingIsLostAndTheStartSaysWhereTheLayoutIs) {
         neu = read_file("new.lst");
         std::remove("new.lst");
     }
-    long k = 1;
+    std::unique_ptr<Road> r;
     std::string last_state;
-    for (; k <= MOST_CALLS; k++) {
-        SCOPED_TRACE("switched off after call " + std::to_string(k));
-        std::unique_ptr<Road> r;
+    Sweep sweep;
+    sweep.prepare = [&] {
         if (road) {
             r = std::make_unique<Road>(*road, old);
-            if (!r->ready()) GTEST_SKIP() << r->why();
             std::snprintf(FILENAME, sizeof FILENAME, "%s", road->target);
         } else {
             write_file(LISTING_FILE, old);
         }
-        const long base = sim::dos_file_calls();
-        const int status = in_child([&] {
-            KeyFeed feed;
-            if (cut.command == Command::SaveAs) feed.text(road->target).keys({K_ENTER});
-            sim::dos_switch_off_after(base + k);
-            switch (cut.command) {
-            case Command::Save: DO_SAVE(); break;
-            case Command::SaveAs: DO_SAVEAS(); break;
-            case Command::Listing: DO_PRINT(); break;
-            }
-            return 0;
-        }, 60);
+    };
+    sweep.command = [&] {
+        KeyFeed feed;
+        if (cut.command == Command::SaveAs) feed.text(road->target).keys({K_ENTER});
+        switch (cut.command) {
+        case Command::Save: DO_SAVE(); break;
+        case Command::SaveAs: DO_SAVEAS(); break;
+        case Command::Listing: DO_PRINT(); break;
+        }
+    };
+    sweep.opened = [&] {
         if (r) r->open();
-        if (status == 0) break; // the command had ended before call k
-        ASSERT_EQ(status, sim::EXIT_SWITCHED_OFF);
+    };
+    sweep.check = [&](long k) {
+        SCOPED_TRACE("switched off after call " + std::to_string(k));
         if (!road) {
-            ASSERT_EQ(listing_kept(old, neu), "");
+            EXPECT_EQ(listing_kept(old, neu), "");
             std::remove(LISTING_FILE);
             std::remove("KBPROG00.$$$");
             std::remove("KBPROG00.$$B");
-            continue;
+            return;
         }
-        ASSERT_EQ(nothing_lost(road->target, old, neu, road->locked), "");
+        EXPECT_EQ(nothing_lost(road->target, old, neu, road->locked), "");
         // Whenever what the start would find changes, the start is looked at.
         char left[WORKNAME_SIZE] = "";
         if (!FIND_LEFT_BEHIND(road->target, left, sizeof left)) left[0] = 0;
         const std::string now = read_file(road->target);
         const std::string state = std::string(now == old ? "old" : now == neu ? "new" : "neither") + " " + left;
-        if (state == last_state) continue;
+        if (state == last_state) return;
         last_state = state;
         EXPECT_EQ(start_notice(road->target), left[0] ? "A save cut short left a layout in " + std::string(left) + " !" : "")
             << state;
+    };
+    if (road) {
+        Road probe(*road, old);
+        if (!probe.ready()) GTEST_SKIP() << probe.why();
     }
-    EXPECT_LE(k, MOST_CALLS) << "the command never ended";
-    EXPECT_GT(k, 100) << "fewer steps than a save makes";
+    const long ended = switch_off_at_every_call(sweep, MOST_CALLS);
+    EXPECT_GT(ended, 100) << "fewer steps than a save makes";
     if (road) {
         EXPECT_TRUE(read_file(road->target) == neu) << "the command that ran to its end did not save";
     } else {
