@@ -2,9 +2,11 @@
  * and 3 (per key: bytes 0..17 of its key-string slot, then its display text).
  *
  * Saving never puts the only good copy at risk: the layout goes into a work file in
- * the same directory, and the old file is replaced only once every byte is written
- * and the work file closed. Reading first makes sure the file is a code file of this
- * build, so a file that is not leaves the layout as it was. */
+ * the same directory, and the old file is replaced only once every byte is written,
+ * committed and the work file closed; where a new file cannot stand in for the old
+ * one, the old bytes are copied first and the file is written in place behind a mark
+ * (codefile.h). Reading first makes sure the file is a code file of this build and
+ * can be read to its end, so a file that is not leaves the layout as it was. */
 #include "model/codefile.h"
 
 #include "model/layout.h"
@@ -142,18 +144,21 @@ INT16 WORK_CREATE(const char *FILE, SAFE_FILE *S, INT16 HOW) {
     S->IN_PLACE = 0;
     S->WORK[0] = 0;
     if (!MAY_REPLACE(FILE)) return -1;
-    if (HOW == SAFE_NEW) COPY_TEXT(S->FILE, WORKNAME_SIZE, FILE, 0x7FFF);
-    else if (DOS_FOLLOW_LINK(FILE, S->FILE, WORKNAME_SIZE) != 0) return -1;
+    if (HOW == SAFE_NEW) {
+        COPY_TEXT(S->FILE, WORKNAME_SIZE, FILE, 0x7FFF);
+        H = NEW_WORK(S->FILE, "$$$", S->WORK);
+        return S->H = H < 0 ? -1 : H;
+    }
+    if (DOS_FOLLOW_LINK(FILE, S->FILE, WORKNAME_SIZE) != 0) return -1;
     EXISTS = DOS_GETATTR(S->FILE) >= 0;
     H = NEW_WORK(S->FILE, "$$$", S->WORK);
-    if (HOW == SAFE_NEW) return S->H = H < 0 ? -1 : H;
     if (H >= 0) {
         if (DOS_TAKE_OVER(H, S->FILE) == 0) return S->H = H;
         /* A new file would not be this one (other names, another owner). */
         DOS_CLOSE(H);
         DOS_DELETE(S->WORK);
     } else if (H == ALL_TAKEN || !EXISTS) {
-        return -1;
+        return -1; /* (a folder with a hundred work files in it is looked at by its user first) */
     }
     return OPEN_IN_PLACE(S);
 }

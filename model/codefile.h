@@ -34,10 +34,10 @@ INT16 WRITE_KEY(const char *FILE);
  * into the model, so a file that is no code file, or that cannot be read to its end,
  * leaves the layout as it was (there is no room for a second copy of it). Only a
  * read that fails on the second pass leaves the layout in part read: CODEFILE_TORN,
- * and the caller must treat the layout as changed and as no file's. A symbol, key string or display text
- * without its zero byte is cut to what its array holds. The program's roads read
- * through READ_CODEFILE (capture/), which first completes the 120-key builds' key
- * names. */
+ * and the caller must treat the layout as changed and as no file's. A symbol, key
+ * string or display text without its zero byte is cut to what its array holds. The
+ * program's roads read through READ_CODEFILE (capture/), which first completes the
+ * 120-key builds' key names. */
 INT16 READ_KEY(const char *FILE);
 
 /* ---- replacing a file safely --------------------------------------------------- */
@@ -62,18 +62,20 @@ INT16 MAY_REPLACE(const char *FILE);
  * - A link is followed: the file it leads to is written, in its own folder.
  * - The work file gets the old file's owner and mode before it takes its place.
  * - A file that a new one cannot stand in for (it has other names, or the new file
- *   cannot have its owner), and a file in a folder where no work file can be made, is
- *   written in place: first its old bytes are copied to a free KBPROGnn.$$B beside it
+ *   cannot have its owner), and a file in a folder where no file can be made (not
+ *   one whose every work name is taken: that is refused), is written in place: first its old bytes are copied to a free KBPROGnn.$$B beside it
  *   where one can be made, then a zero byte goes after its end, so that until the
  *   write is complete it is no code file of any build; at the end it is cut to its new
  *   length and the copy removed. A write that fails puts the old bytes back from the
  *   copy. Without a copy a failure leaves the file marked as no code file (the
  *   layout is still in memory, and the failure is reported).
  *
- * Should the machine go off meanwhile, the name holds the old file or the new one
- * whole, or (between the two renames of a replace, or in the middle of a write in
- * place) the layout is whole under a work name beside it, where FIND_LEFT_BEHIND
- * finds it at the next start. */
+ * Should the machine go off meanwhile (after any one DOS call), the name holds the
+ * old file or the new one whole, or (between the two renames of a replace, or in the
+ * middle of a write in place) it holds none or no code file and the layout is whole
+ * under a work name beside it, where FIND_LEFT_BEHIND finds it at the next start.
+ * Only a write in place without a copy can lose the old layout then (the file is
+ * marked as no code file, never read as a mixed layout). */
 
 #define WORKNAME_SIZE 256  /* FILE's directory part (DOS allows 67 bytes; a host link's target more) and an 8.3 work name */
 

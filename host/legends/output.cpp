@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/files/files.h"
+#include "model/codefile.h"
 
 namespace legends {
 
@@ -189,14 +190,8 @@ bool write_png_page(Sink *f, const Paper &paper, size_t page, const PageDrawer &
 bool replace_all(std::vector<Target> &targets, std::string &error) {
     bool ok = true;
     for (const Target &t : targets) {
-        struct stat st;
-        if (::lstat(t.file.c_str(), &st) != 0) continue;
-        if (::stat(t.file.c_str(), &st) != 0) error = t.file + ": a link that leads nowhere";
-        else if (S_ISDIR(st.st_mode)) error = t.file + ": a folder, not a file";
-        else if (!S_ISREG(st.st_mode)) error = t.file + ": not a plain file";
-        else if (!(st.st_mode & S_IWUSR)) error = t.file + ": read-only"; // for root too
-        else if (access(t.file.c_str(), W_OK) != 0) error = t.file + ": " + reason();
-        else continue;
+        if (MAY_REPLACE(t.file.c_str())) continue; // the rule of the program's own files
+        error = t.file + ": " + hostfiles::why_not_written(t.file);
         ok = false;
         break;
     }
@@ -246,7 +241,7 @@ bool write_sheets(const std::string &out, Format format, const Paper &paper, siz
         Target &t = targets[p];
         t.work = new_work_file(t.file);
         if (t.work.empty()) {
-            error = t.file + ": " + reason();
+            error = t.file + ": " + (errno == ENOENT ? std::string("no such folder") : reason());
             ok = false;
             break;
         }
