@@ -160,8 +160,6 @@ public:
         return false;
     }
 
-    bool too_deep() const { return too_deep_; }
-
 private:
     struct Frame {
         json *value = nullptr;
@@ -174,7 +172,6 @@ private:
     };
     const std::string &text_;
     std::vector<Frame> frames_;
-    bool too_deep_ = false;
 
     // V into the container being read: the element of an array, or the member of an
     // object (put at the object's end without a search: a name given twice is never
@@ -206,7 +203,6 @@ private:
 
     bool open(json container) {
         if (frames_.size() >= MAX_DEPTH) {
-            too_deep_ = true;
             error = "values nested more than " + std::to_string(MAX_DEPTH) + " deep";
             return false;
         }

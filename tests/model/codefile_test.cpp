@@ -2,6 +2,7 @@
 // and saving without ever losing the old file.
 #include <array>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -771,6 +772,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveKeeps, ::testing::ValuesIn(params()), [](con
 });
 
 } // namespace keep
+
+// The links the system makes for a process's open files (/dev/fd/N, /dev/stdout) lead
+// to a descriptor, not to a name a save could replace: never followed, nothing
+// written, even where the descriptor is a plain file.
+TEST_F(SimTest, ALinkToAnOpenFileIsNeverFollowed) {
+    kbtest::write_file("open.cod", "the file behind the descriptor");
+    const int fd = open("open.cod", O_RDWR);
+    ASSERT_GE(fd, 0);
+    for (const std::string &name : {"/dev/fd/" + std::to_string(fd), "/proc/self/fd/" + std::to_string(fd)}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(WRITE_KEY(name.c_str()), -1);
+        EXPECT_EQ(read_file("open.cod"), "the file behind the descriptor");
+        EXPECT_EQ(entries(dir), std::set<std::string>{"open.cod"});
+    }
+    EXPECT_EQ(kbtest::kind_of("/dev/stdout"), "link");
+    close(fd);
+}
 
 // A new file gets the mode the umask leaves, as it always has; in a folder that
 // takes no new name there is nothing to write in place, and nothing is made.
