@@ -67,14 +67,17 @@ void LIMIT_DELAY78(void) {
     if (NKEYS == 78 && (KDELAY & 0xFF) > DELAY78_LIMIT) KDELAY = DELAY78_DEFAULT;
 }
 
-/* FILENAME at start was a file but no code file of this build: said once the grid
- * stands. The editor then holds the default symbols and FILENAME is written only by
- * a save the user asks for. */
-static INT16 START_FILE_REFUSED = 0;
+/* What the start found, said once the grid stands: FILENAME was a file but no code
+ * file of this build, or could not be read, or only in part (the editor then holds
+ * the default layout and FILENAME is written only by a save the user asks for); a
+ * save cut short left a layout under a work name beside it. */
+static INT16 START_READ = 0;
+static char START_LEFT_BEHIND[FILENAME_SIZE];
 
 void INIT_INTERACTIVE(void) {
     CURT = TDELAY = 0;
-    START_FILE_REFUSED = 0;
+    START_READ = 0;
+    START_LEFT_BEHIND[0] = 0;
 }
 
 void FIRST_SCREEN(void) {
@@ -86,8 +89,10 @@ void FIRST_SCREEN(void) {
     SET_GEOMETRY();
     LIMIT_DELAY78();
     READ = READ_CODEFILE(FILENAME);
-    START_FILE_REFUSED = READ == CODEFILE_WRONG_SIZE;
+    START_READ = READ;
+    if (READ == CODEFILE_TORN) DEFAULT_LAYOUT();
     if (READ != 0) DEFAULT_SYMBOLS();
+    if (!FIND_LEFT_BEHIND(FILENAME, START_LEFT_BEHIND, (INT16)sizeof START_LEFT_BEHIND)) START_LEFT_BEHIND[0] = 0;
     GFX_CLEARDEVICE();
     MATRIX(X1, Y1, X2, Y2, PLAIN, XOFF, YOFF);
     srand((unsigned int)(UINT16)TICKS());
@@ -154,6 +159,15 @@ static void START_SCREEN(void) {
     EDITOR_SCREEN();
 }
 
+void START_NOTICES(void) {
+    if (START_READ != 0 && START_READ != CODEFILE_NOT_FOUND) {
+        SHOW_READ_FAILED(FILENAME, START_READ);
+        CHGCOLOR(PLAIN);
+        BLANK(0, LOWER_LINE, LINE_CELLS);
+    }
+    if (START_LEFT_BEHIND[0]) SHOW_LEFT_BEHIND(START_LEFT_BEHIND);
+}
+
 /* Commands until the user quits. */
 static void COMMAND_LOOP(void) {
     for (;;) {
@@ -188,11 +202,7 @@ static void COMMAND_LOOP(void) {
 INT16 INTERACTIVE_MAIN(void) {
     if (START_UP() != 0) return EXIT_NO_GRAPHICS;
     START_SCREEN();
-    if (START_FILE_REFUSED) {
-        SHOW_NOT_CODEFILE(FILENAME);
-        CHGCOLOR(PLAIN);
-        BLANK(0, LOWER_LINE, LINE_CELLS);
-    }
+    START_NOTICES();
     COMMAND_LOOP();
     CLOSE_GRAPH();
     CLEAR_SHIFT();

@@ -20,14 +20,21 @@ void START_ALARM(INT16 SEC);  /* starts a wait of SEC ticks */
 INT16 CHECKTIME(void);        /* -1 once more than TDELAY ticks have passed since CURT, else 0 */
 INT16 WAIT_SECOND(INT16 SEC); /* waits until more than SEC ticks have passed; -1 */
 
-/* The interactive road's own state (the tick wait, the start's file refusal) as at
+/* The interactive road's own state (the tick wait, what the start found) as at
  * program start. */
 void INIT_INTERACTIVE(void);
 
 /* The editor's first screen once graphics run: the image buffers, colours, the
  * geometry of the build and display, the 78-key delay limit, the layout (the code
- * file FILENAME, else the default symbols), the grid. */
+ * file FILENAME, else the default layout and symbols), the grid; and whether a save
+ * cut short left a layout beside FILENAME (FIND_LEFT_BEHIND). */
 void FIRST_SCREEN(void);
+
+/* What the first screen found, once the start screen is gone: FILENAME no code file
+ * of the build or read only in part (a second on the lower status line), and a save
+ * cut short that left a layout beside it (on the upper status line, until a command
+ * clears it). */
+void START_NOTICES(void);
 
 /* The screen the command loop starts on, as the start screen leaves it: the area
  * above the grid blank, the grid drawn afresh, the menu bar, the cursor on its key. */

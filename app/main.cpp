@@ -118,6 +118,8 @@ INT16 BATCH_MAIN(const char *NAME) {
         if (READ == CODEFILE_WRONG_SIZE) {
             snprintf(KEYS, sizeof KEYS, " not a %d keys code file", NKEYS);
             DOS_PUTS(KEYS);
+        } else if (READ == CODEFILE_TORN || READ == CODEFILE_UNREADABLE) {
+            DOS_PUTS(" cannot be read"); /* nothing of a layout read in part is sent */
         } else {
             DOS_PUTS(" not found");
         }

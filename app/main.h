@@ -51,12 +51,15 @@ void SHOW_USAGE(void);
 
 /* The road without -PROGRAM=: the editor. The exit status: EXIT_NO_GRAPHICS after its
  * messages when no graphics screen starts, else 0. A FILENAME at start that is a file
- * but no code file of the build is said once the grid stands; the editor then holds
- * the default symbols and writes that file only when the user saves. */
+ * but no code file of the build, or cannot be read, is said once the grid stands; the
+ * editor then holds the default layout and writes that file only when the user
+ * saves. A layout that a save cut short left beside it is named on the status line
+ * (START_NOTICES). */
 INT16 INTERACTIVE_MAIN(void);
 
-/* The batch road with code file NAME: "File NAME not found in program procedure" or
- * "File NAME not a N keys code file in program procedure" and EXIT_NO_FILE with
+/* The batch road with code file NAME: "File NAME not found in program procedure",
+ * "File NAME not a N keys code file in program procedure" or "File NAME cannot be
+ * read in program procedure" and EXIT_NO_FILE with
  * nothing sent; else text mode, the screen cleared, DO_PROGRAM, the shift state and
  * the screen cleared, and EXIT_PROGRAM_OK or EXIT_KEY_FAILED. */
 INT16 BATCH_MAIN(const char *NAME);

@@ -2,9 +2,11 @@
  * and 3 (per key: bytes 0..17 of its key-string slot, then its display text).
  *
  * Saving never puts the only good copy at risk: the layout goes into a work file in
- * the same directory, and the old file is replaced only once every byte is written
- * and the work file closed. Reading first makes sure the file is a code file of this
- * build, so a file that is not leaves the layout as it was. */
+ * the same directory, and the old file is replaced only once every byte is written,
+ * committed and the work file closed; where a new file cannot stand in for the old
+ * one, the old bytes are copied first and the file is written in place behind a mark
+ * (codefile.h). Reading first makes sure the file is a code file of this build and
+ * can be read to its end, so a file that is not leaves the layout as it was. */
 #include "model/codefile.h"
 
 #include "model/layout.h"
@@ -15,6 +17,9 @@
 /* ---- replacing a file safely ----------------------------------------------------- */
 
 #define WORK_NAMES 100   /* KBPROG00 .. KBPROG99 */
+#define NO_ROOM (-1)     /* NEW_WORK: nothing can be made in the folder */
+#define ALL_TAKEN (-2)   /* NEW_WORK: every work name is taken (or none fits) */
+#define COPY_CHUNK 512
 
 /* Length of the directory part of FILE, up to and including its last '/', '\' or ':'. */
 static INT16 DIR_LENGTH(const char *FILE) {
@@ -42,6 +47,22 @@ static INT16 WORK_NAME(char *OUT, const char *FILE, const char *EXT, INT16 N) {
     return SAME_NAME(FILE + DIR, OUT + DIR) ? 1 : 0;
 }
 
+/* A file made new under the first free work name with extension EXT beside FILE,
+ * its name into WORK: the handle, NO_ROOM or ALL_TAKEN. */
+static INT16 NEW_WORK(const char *FILE, const char *EXT, char *WORK) {
+    INT16 N, H, R;
+    for (N = 0; N < WORK_NAMES; N++) {
+        R = WORK_NAME(WORK, FILE, EXT, N);
+        if (R < 0) break;
+        if (R > 0) continue;
+        H = DOS_CREATE_NEW(WORK);
+        if (H >= 0) return H;
+        if (DOS_GETATTR(WORK) < 0) return NO_ROOM; /* the name was free: nothing can be made there */
+    }
+    WORK[0] = 0;
+    return ALL_TAKEN;
+}
+
 /* 1 when NAME can be opened as a file in MODE. */
 static INT16 CAN_OPEN(const char *NAME, UINT8 MODE) {
     INT16 H = DOS_OPEN(NAME, MODE);
@@ -57,18 +78,89 @@ INT16 MAY_REPLACE(const char *FILE) {
     return CAN_OPEN(FILE, DOS_OPEN_READWRITE);
 }
 
-INT16 WORK_CREATE(const char *FILE, char *WORK) {
-    INT16 N, H, R;
-    if (!MAY_REPLACE(FILE)) return -1;
-    for (N = 0; N < WORK_NAMES; N++) {
-        R = WORK_NAME(WORK, FILE, "$$$", N);
-        if (R < 0) return -1;
-        if (R > 0) continue;
-        H = DOS_CREATE_NEW(WORK);
-        if (H >= 0) return H;
-        if (DOS_GETATTR(WORK) < 0) return -1; /* the name was free: nothing can be made there */
+/* Writes N bytes; 0 when all of them went out. */
+static INT16 PUT(INT16 H, const void *BUF, UINT16 N) { return DOS_WRITE(H, BUF, N) == (INT16)N ? 0 : -1; }
+
+/* Everything from FROM's position to its end goes to TO's position, TO is cut
+ * there and committed: 0, or -1. */
+static INT16 COPY_REST(INT16 FROM, INT16 TO) {
+    UINT8 BUF[COPY_CHUNK];
+    INT16 N;
+    while ((N = DOS_READ(FROM, BUF, COPY_CHUNK)) > 0)
+        if (PUT(TO, BUF, (UINT16)N) != 0) return -1;
+    if (N < 0 || DOS_WRITE(TO, BUF, 0) != 0) return -1;
+    return DOS_COMMIT(TO);
+}
+
+/* A copy of FILE's bytes under a free KBPROGnn.$$B beside it, its name into COPY;
+ * "" when none can be made. */
+static void KEEP_COPY(const char *FILE, char *COPY) {
+    INT16 FROM, TO = NEW_WORK(FILE, "$$B", COPY), GOOD;
+    if (TO < 0) {
+        COPY[0] = 0;
+        return;
     }
+    FROM = DOS_OPEN(FILE, DOS_OPEN_READ);
+    GOOD = FROM >= 0 && COPY_REST(FROM, TO) == 0;
+    if (FROM >= 0) DOS_CLOSE(FROM);
+    if (DOS_CLOSE(TO) != 0) GOOD = 0;
+    if (!GOOD) {
+        DOS_DELETE(COPY);
+        COPY[0] = 0;
+    }
+}
+
+/* The old bytes back into the file from its copy: 0, or -1. */
+static INT16 PUT_BACK(SAFE_FILE *S) {
+    INT16 FROM = DOS_OPEN(S->WORK, DOS_OPEN_READ), R = -1;
+    if (FROM < 0) return -1;
+    if (DOS_SEEK(S->H, 0, DOS_SEEK_SET) == 0) R = COPY_REST(FROM, S->H);
+    DOS_CLOSE(FROM);
+    return R;
+}
+
+/* The write in place of S->FILE: its copy, the mark after its end, H at its start. */
+static INT16 OPEN_IN_PLACE(SAFE_FILE *S) {
+    static const UINT8 MARK = 0; /* no code file ends in it: its end is padding or nothing */
+    INT32 END;
+    KEEP_COPY(S->FILE, S->WORK);
+    S->H = DOS_OPEN(S->FILE, DOS_OPEN_READWRITE);
+    if (S->H >= 0) {
+        END = DOS_SEEK(S->H, 0, DOS_SEEK_END);
+        if (END >= 0 && PUT(S->H, &MARK, 1) == 0 && DOS_COMMIT(S->H) == 0 && DOS_SEEK(S->H, 0, DOS_SEEK_SET) == 0) {
+            S->IN_PLACE = 1;
+            return S->H;
+        }
+        /* Nothing of the old bytes is changed yet: the mark is cut again. */
+        if (END >= 0 && DOS_SEEK(S->H, END, DOS_SEEK_SET) == END) DOS_WRITE(S->H, &MARK, 0);
+        DOS_CLOSE(S->H);
+    }
+    if (S->WORK[0]) DOS_DELETE(S->WORK);
     return -1;
+}
+
+INT16 WORK_CREATE(const char *FILE, SAFE_FILE *S, INT16 HOW) {
+    INT16 H, EXISTS;
+    S->IN_PLACE = 0;
+    S->WORK[0] = 0;
+    if (!MAY_REPLACE(FILE)) return -1;
+    if (HOW == SAFE_NEW) {
+        COPY_TEXT(S->FILE, WORKNAME_SIZE, FILE, 0x7FFF);
+        H = NEW_WORK(S->FILE, "$$$", S->WORK);
+        return S->H = H < 0 ? -1 : H;
+    }
+    if (DOS_FOLLOW_LINK(FILE, S->FILE, WORKNAME_SIZE) != 0) return -1;
+    EXISTS = DOS_GETATTR(S->FILE) >= 0;
+    H = NEW_WORK(S->FILE, "$$$", S->WORK);
+    if (H >= 0) {
+        if (DOS_TAKE_OVER(H, S->FILE) == 0) return S->H = H;
+        /* A new file would not be this one (other names, another owner). */
+        DOS_CLOSE(H);
+        DOS_DELETE(S->WORK);
+    } else if (H == ALL_TAKEN || !EXISTS) {
+        return -1; /* (a folder with a hundred work files in it is looked at by its user first) */
+    }
+    return OPEN_IN_PLACE(S);
 }
 
 /* Puts the complete work file WORK in FILE's place. An old FILE is moved aside to a
@@ -95,17 +187,23 @@ static INT16 REPLACE(const char *WORK, const char *FILE) {
     return 0;
 }
 
-INT16 WORK_FINISH(INT16 H, INT16 GOOD, const char *WORK, const char *FILE) {
-    if (DOS_CLOSE(H) != 0) GOOD = 0;
-    if (GOOD && REPLACE(WORK, FILE) == 0) return 0;
-    DOS_DELETE(WORK);
+INT16 WORK_FINISH(SAFE_FILE *S, INT16 GOOD) {
+    if (S->IN_PLACE) {
+        /* The end cut where the new bytes end, the mark and any older rest with it. */
+        if (GOOD && (DOS_WRITE(S->H, S->FILE, 0) != 0 || DOS_COMMIT(S->H) != 0)) GOOD = 0;
+        if (!GOOD && S->WORK[0] && PUT_BACK(S) != 0) S->WORK[0] = 0; /* the copy stays: the old bytes are there */
+        if (DOS_CLOSE(S->H) != 0) GOOD = 0;
+        if (S->WORK[0]) DOS_DELETE(S->WORK);
+        return GOOD ? 0 : -1;
+    }
+    if (DOS_COMMIT(S->H) != 0) GOOD = 0;
+    if (DOS_CLOSE(S->H) != 0) GOOD = 0;
+    if (GOOD && REPLACE(S->WORK, S->FILE) == 0) return 0;
+    DOS_DELETE(S->WORK);
     return -1;
 }
 
 /* ---- saving ----------------------------------------------------------------- */
-
-/* Writes N bytes; 0 when all of them went out. */
-static INT16 PUT(INT16 H, const void *BUF, UINT16 N) { return DOS_WRITE(H, BUF, N) == (INT16)N ? 0 : -1; }
 
 /* A KEYSTRU of symbol S, code and attribute; the bytes after the symbol zero. */
 static INT16 PUT_RECORD(INT16 H, const char *S, UINT8 CODE, UINT8 ATTR) {
@@ -139,10 +237,9 @@ static INT16 PUT_LAYOUT(INT16 H) {
 }
 
 INT16 WRITE_KEY(const char *FILE) {
-    char WORK[WORKNAME_SIZE];
-    INT16 H = WORK_CREATE(FILE, WORK);
-    if (H < 0) return -1;
-    return WORK_FINISH(H, PUT_LAYOUT(H) == 0, WORK, FILE);
+    SAFE_FILE S;
+    if (WORK_CREATE(FILE, &S, SAFE_KEEP) < 0) return -1;
+    return WORK_FINISH(&S, PUT_LAYOUT(S.H) == 0);
 }
 
 /* ---- reading ---------------------------------------------------------------- */
@@ -185,29 +282,66 @@ static INT16 GET_LAYOUT(INT16 H) {
     return 0;
 }
 
-/* 1 when the open file H holds this build's layout, followed by nothing or by
- * padding only; H is at its start again. */
-static INT16 IS_CODEFILE(INT16 H) {
-    UINT8 PAD[64];
-    INT32 EXTRA = DOS_SEEK(H, 0, DOS_SEEK_END) - CODEFILE_SIZE(NKEYS);
+/* 0 when the open file H holds this build's layout, followed by nothing or by
+ * padding only, and all of the layout can be read (H is at its start again);
+ * CODEFILE_WRONG_SIZE when it does not, CODEFILE_UNREADABLE when a seek or read
+ * fails. */
+static INT16 CHECK_CODEFILE(INT16 H) {
+    UINT8 BUF[COPY_CHUNK];
+    INT32 END = DOS_SEEK(H, 0, DOS_SEEK_END), EXTRA = END - CODEFILE_SIZE(NKEYS), LEFT = CODEFILE_SIZE(NKEYS);
     INT16 I, N;
-    if (EXTRA < 0 || EXTRA > CODEFILE_PAD_MAX) return 0;
-    if (DOS_SEEK(H, CODEFILE_SIZE(NKEYS), DOS_SEEK_SET) < 0) return 0;
+    if (END < 0) return CODEFILE_UNREADABLE;
+    if (EXTRA < 0 || EXTRA > CODEFILE_PAD_MAX) return CODEFILE_WRONG_SIZE;
+    if (DOS_SEEK(H, CODEFILE_SIZE(NKEYS), DOS_SEEK_SET) < 0) return CODEFILE_UNREADABLE;
     while (EXTRA > 0) {
-        N = (INT16)(EXTRA < (INT32)sizeof PAD ? EXTRA : (INT32)sizeof PAD);
-        if (DOS_READ(H, PAD, (UINT16)N) != N) return 0;
+        N = (INT16)(EXTRA < (INT32)sizeof BUF ? EXTRA : (INT32)sizeof BUF);
+        if (DOS_READ(H, BUF, (UINT16)N) != N) return CODEFILE_UNREADABLE;
         for (I = 0; I < N; I++)
-            if (PAD[I] != CODEFILE_PAD) return 0;
+            if (BUF[I] != CODEFILE_PAD) return CODEFILE_WRONG_SIZE;
         EXTRA -= N;
     }
-    return DOS_SEEK(H, 0, DOS_SEEK_SET) == 0;
+    /* The layout's bytes are read once, so that a read that fails finds the model
+     * untouched. */
+    if (DOS_SEEK(H, 0, DOS_SEEK_SET) != 0) return CODEFILE_UNREADABLE;
+    while (LEFT > 0) {
+        N = (INT16)(LEFT < COPY_CHUNK ? LEFT : COPY_CHUNK);
+        if (GET(H, BUF, (UINT16)N) != 0) return CODEFILE_UNREADABLE;
+        LEFT -= N;
+    }
+    return DOS_SEEK(H, 0, DOS_SEEK_SET) == 0 ? 0 : CODEFILE_UNREADABLE;
 }
 
 INT16 READ_KEY(const char *FILE) {
-    INT16 H, RESULT = CODEFILE_WRONG_SIZE;
+    INT16 H, RESULT;
     H = DOS_OPEN(FILE, DOS_OPEN_READ);
     if (H < 0) return CODEFILE_NOT_FOUND;
-    if (IS_CODEFILE(H) && GET_LAYOUT(H) == 0) RESULT = 0;
+    RESULT = CHECK_CODEFILE(H);
+    if (RESULT == 0 && GET_LAYOUT(H) != 0) RESULT = CODEFILE_TORN;
     DOS_CLOSE(H);
     return RESULT;
+}
+
+/* ---- after a save cut short --------------------------------------------------- */
+
+/* 1 when NAME is a whole code file of this build. */
+static INT16 WHOLE_CODEFILE(const char *NAME) {
+    INT16 H = DOS_OPEN(NAME, DOS_OPEN_READ), R;
+    if (H < 0) return 0;
+    R = CHECK_CODEFILE(H) == 0;
+    DOS_CLOSE(H);
+    return R;
+}
+
+INT16 FIND_LEFT_BEHIND(const char *FILE, char *OUT, INT16 SIZE) {
+    static const char *const EXTS[2] = {"$$$", "$$B"};
+    char REAL[WORKNAME_SIZE], WORK[WORKNAME_SIZE];
+    INT16 E, N;
+    if (DOS_FOLLOW_LINK(FILE, REAL, WORKNAME_SIZE) != 0) return 0;
+    for (E = 0; E < 2; E++)
+        for (N = 0; N < WORK_NAMES; N++)
+            if (WORK_NAME(WORK, REAL, EXTS[E], N) == 0 && WHOLE_CODEFILE(WORK)) {
+                COPY_TEXT(OUT, SIZE, WORK, WORKNAME_SIZE);
+                return 1;
+            }
+    return 0;
 }

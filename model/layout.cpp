@@ -24,7 +24,7 @@ INT16 EXTKB = 1;
 INT16 MODEKEY = 0;
 INT16 KDELAY = 1;
 
-char FILENAME[80];
+char FILENAME[FILENAME_SIZE];
 char KBTYPE_STR[100];
 INT16 HAS_EDIT = 0;
 INT16 NOW_TEXT = 0;
@@ -50,7 +50,7 @@ INT16 TEXT_LEN(const char *S, INT16 MAX) {
 /* Largest text a C string constant of the configuration may give (its own zero). */
 #define CONST_TEXT 0x7FFF
 
-void INIT_LAYOUT(void) {
+void DEFAULT_LAYOUT(void) {
     INT16 I;
     INT16 N = NKEYS;
 
@@ -71,7 +71,10 @@ void INIT_LAYOUT(void) {
     for (I = 0; I < LOCK_ENTRIES; I++)
         COPY_TEXT(KLOCK[I], sizeof KLOCK[I], KBCFG->KLOCK[I], sizeof KBCFG->KLOCK[I]);
     COPY_TEXT(KEYSTRS, sizeof KEYSTRS, KBCFG->KEYSTRS, CONST_TEXT);
+}
 
+void INIT_LAYOUT(void) {
+    DEFAULT_LAYOUT();
     REPEAT = 0;
     CLICK = 1;
     EXTKB = 1;

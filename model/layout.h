@@ -49,7 +49,8 @@ extern INT16 EXTKB;   /* initially 1 */
 extern INT16 MODEKEY; /* initially 0 */
 extern INT16 KDELAY;  /* initially 1 */
 
-extern char FILENAME[80];        /* the code file: the build's DEFFILE at start */
+#define FILENAME_SIZE 80
+extern char FILENAME[FILENAME_SIZE]; /* the code file: the build's DEFFILE at start */
 #define LISTING_FILE "aaa"       /* the layout listing, in the current directory */
 extern char KBTYPE_STR[100];
 extern INT16 HAS_EDIT;
@@ -67,6 +68,11 @@ INT16 K78KNO(INT16 WHICH);
  * active configuration (KBTYPE_STR stays empty: MAIN sets it to "US"); no changes in
  * the history (model/history.h). */
 void INIT_LAYOUT(void);
+
+/* Only the layout's definitions to their program-start values: every key's and
+ * key-lock position's code and attribute, no symbols, no key strings. The options,
+ * FILENAME, HAS_EDIT and the history stay. */
+void DEFAULT_LAYOUT(void);
 
 /* Text S (at most SSIZE bytes read, up to its zero byte) into the DSIZE-byte field D:
  * cut to DSIZE - 1 characters, every byte after its zero byte zero. */

@@ -94,7 +94,8 @@ INT16 DOS_CREATE(const char *NAME);    /* AH=3Ch, normal attribute: handle, or -
 INT16 DOS_CREATE_NEW(const char *NAME); /* AH=5Bh: handle of a file made new, or -1 when NAME exists */
 INT16 DOS_OPEN(const char *NAME, UINT8 MODE); /* AH=3Dh: handle of a plain file, or -1 */
 INT16 DOS_READ(INT16 H, void *BUF, UINT16 N);       /* AH=3Fh: bytes read, or -1 */
-INT16 DOS_WRITE(INT16 H, const void *BUF, UINT16 N); /* AH=40h: bytes written, or -1 */
+INT16 DOS_WRITE(INT16 H, const void *BUF, UINT16 N); /* AH=40h: bytes written, or -1; N = 0 cuts the file at the current position */
+INT16 DOS_COMMIT(INT16 H);             /* AH=68h: what was written to H is on the disk: 0, or -1 */
 #define DOS_SEEK_SET 0
 #define DOS_SEEK_END 2
 INT32 DOS_SEEK(INT16 H, INT32 OFFSET, UINT8 FROM); /* AH=42h: the new position, or -1 */
@@ -107,6 +108,13 @@ INT16 DOS_RENAME(const char *FROM, const char *TO); /* AH=56h: 0, or -1 (also wh
 #define DOS_ATTR_DEVICE 0x40   /* no plain file: a device (on the host also a FIFO, socket or broken link) */
 INT16 DOS_GETATTR(const char *NAME);   /* AX=4300h: the attributes, or -1 when NAME is no file */
 INT16 DOS_SAME_FILE(const char *A, const char *B); /* 1 when A and B name one file (DOS: AH=60h true names), else 0 */
+
+/* What a file is besides its bytes. DOS files have none of it (no links, no owners,
+ * no modes): there the name is the file, and a new file can always stand in for an
+ * old one. On the host a name can be a symbolic link, a file can have several names
+ * (hard links) and has an owner and a mode. */
+INT16 DOS_FOLLOW_LINK(const char *NAME, char *OUT, UINT16 SIZE); /* OUT: the name of the file NAME leads to (links followed; DOS: NAME); 0, or -1 when it does not fit or leads nowhere a file can be */
+INT16 DOS_TAKE_OVER(INT16 H, const char *NAME); /* the new file H gets the owner and mode of the file NAME: 0 when H can then take NAME's place unnoticed (or there is no NAME), -1 when not (NAME has other names, or H cannot have its owner); DOS: 0 */
 
 /* ---- Time ------------------------------------------------------------------ */
 

@@ -24,6 +24,9 @@ static const char SAVE_FAILED[] = "Save key code at %s failed !";
 static const char PRINT_FAILED[] = "Print to %s failed !";
 static const char PRINT_OVER[] = "Print to %s refused , it is the code file !";
 static const char NOT_CODEFILE[] = "File name %s Not a %d keys code file !";
+static const char TORN[] = "File name %s read in part only !";
+static const char UNREADABLE[] = "File name %s cannot be read !";
+static const char LEFT_BEHIND[] = "A save cut short left a layout in %s !";
 
 void INIT_FILECMDS(void) { memset(BBB, 0, sizeof BBB); }
 
@@ -48,6 +51,17 @@ void SHOW_NOT_CODEFILE(const char *NAME) {
     BLANK(0, LOWER_LINE, LINE_CELLS);
     PRINTG(0, LOWER_LINE, NOT_CODEFILE, PROMPT_COLOR, NAME, NKEYS);
     PAUSE_MS(MESSAGE_MS);
+}
+
+void SHOW_READ_FAILED(const char *NAME, INT16 RESULT) {
+    if (RESULT == CODEFILE_WRONG_SIZE) SHOW_NOT_CODEFILE(NAME);
+    else SHOW_FAILURE(RESULT == CODEFILE_TORN ? TORN : UNREADABLE, NAME);
+}
+
+void SHOW_LEFT_BEHIND(const char *WORK) {
+    CHGCOLOR(PLAIN);
+    BLANK(0, UPPER_LINE, LINE_CELLS);
+    PRINTG(0, UPPER_LINE, LEFT_BEHIND, PROMPT_COLOR, WORK);
 }
 
 /* A name into BBB on the lower status line: -1 on Esc. The line is cleared first,
@@ -89,8 +103,16 @@ void DO_OPEN(void) {
     }
     if (ASK_NAME() != -1) {
         INT16 R = READ_CODEFILE(BBB);
-        if (R == CODEFILE_WRONG_SIZE) {
-            SHOW_NOT_CODEFILE(BBB);
+        if (R == CODEFILE_TORN) {
+            /* Part of the layout is the file's, part what was there: no file's, and
+             * changed, so that no save puts it over a file unasked. */
+            FILENAME[0] = 0;
+            HAS_EDIT = 1;
+            HISTORY_CLEAR();
+            REDRAW();
+        }
+        if (R == CODEFILE_WRONG_SIZE || R == CODEFILE_TORN || R == CODEFILE_UNREADABLE) {
+            SHOW_READ_FAILED(BBB, R);
         } else if (R != 0) {
             PRINTG(0, LOWER_LINE, "File name %s Not found !", PROMPT_COLOR, BBB);
             PAUSE_MS(MESSAGE_MS);

@@ -279,9 +279,9 @@ static void PUT_LOCK_TABLE(INT16 W) {
 /* The listing goes into a work file and replaces NAME only when it is complete: a
  * failed run leaves the old listing as it was. */
 INT16 DO_PRINT_TO(const char *NAME) {
-    char WORK[WORKNAME_SIZE];
+    SAFE_FILE S;
     INT16 W = CELL_WIDTH();
-    LIST_HANDLE = WORK_CREATE(NAME, WORK);
+    LIST_HANDLE = WORK_CREATE(NAME, &S, SAFE_NEW);
     if (LIST_HANDLE < 0) return -1;
     LIST_FAILED = 0;
 
@@ -294,7 +294,7 @@ INT16 DO_PRINT_TO(const char *NAME) {
     PUT_DOT_LINE();
     PUT_LOCK_TABLE(W);
 
-    return WORK_FINISH(LIST_HANDLE, !LIST_FAILED, WORK, NAME);
+    return WORK_FINISH(&S, !LIST_FAILED);
 }
 
 INT16 DO_PRINT_OF(const char *CODEFILE, const char *NAME) {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "host/files/files.h"
 #include "host/layouttext/layouttext.h"
-#include "platform/pc.h"
 
 namespace layouttext {
 
@@ -17,7 +17,7 @@ const char *const USAGE =
     "export writes code file FILE as JSON text to OUT.json (standard output without it);\n"
     "import checks IN.json whole and only then writes it into code file FILE;\n"
     "diff prints the differences of two layouts, each a code file or JSON text\n"
-    "(status 0 equal, 1 different, 2 error).\n";
+    "(status 0 equal, 1 different, 2 error). \"-\" is the standard input or output.\n";
 
 namespace {
 
@@ -31,29 +31,24 @@ int say(int status, const std::string &message) {
     return status;
 }
 
-// TEXT to the standard output: true when all of it went out.
-bool to_stdout(const std::string &text) {
-    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
-}
-
 int export_layout(const char *file, const char *out) {
     Layout layout;
     std::string error;
     ReadResult r = read_code_file(file, &layout, &error);
     if (r != READ_OK) return say(r == READ_FAILED ? FAILED : INVALID, error);
-    std::string text = to_json(layout);
-    if (!out) return to_stdout(text) ? DONE : say(FAILED, "cannot write the standard output");
-    if (DOS_SAME_FILE(file, out)) return say(FAILED, std::string("the JSON text would replace the code file ") + file);
-    return write_host_file(out, text) ? DONE : say(FAILED, std::string("cannot write ") + out);
+    if (hostfiles::same_file(file, out)) return say(FAILED, std::string("the JSON text would replace the code file ") + file);
+    error = write_text_file(out, to_json(layout));
+    return error.empty() ? DONE : say(FAILED, error);
 }
 
 int import_layout(const char *in, const char *file) {
     std::string text, error;
-    if (!read_host_file(in, &text)) return say(FAILED, std::string("cannot read ") + in);
+    ReadResult r = read_text_file(in, &text, &error);
+    if (r != READ_OK) return say(r == READ_FAILED ? FAILED : INVALID, error);
     Layout layout;
-    if (!from_json(text, KBCFG, &layout, &error)) return say(INVALID, std::string(in) + ": " + error);
-    if (DOS_SAME_FILE(in, file)) return say(FAILED, std::string("the code file would replace the JSON text ") + in);
-    return write_code_file(layout, file) ? DONE : say(FAILED, std::string("cannot write ") + file);
+    if (!from_json(text, KBCFG, &layout, &error)) return say(INVALID, hostfiles::shown(in, false) + ": " + error);
+    if (hostfiles::same_file(in, file)) return say(FAILED, std::string("the code file would replace the JSON text ") + in);
+    return write_code_file(layout, file, &error) ? DONE : say(FAILED, error);
 }
 
 int diff_layouts(const char *a, const char *b) {
@@ -63,14 +58,14 @@ int diff_layouts(const char *a, const char *b) {
         return say(INVALID, error);
     std::string lines;
     for (const std::string &d : differences(left, right)) lines += d + "\n";
-    if (!to_stdout(lines)) return say(INVALID, "cannot write the standard output");
+    if (!hostfiles::write_stream(1, lines, &error)) return say(INVALID, "cannot write the standard output: " + error);
     return lines.empty() ? 0 : 1;
 }
 
 } // namespace
 
 int command(const char *name, int argc, char **argv) {
-    if (std::strcmp(name, "export") == 0 && (argc == 1 || argc == 2)) return export_layout(argv[0], argc == 2 ? argv[1] : nullptr);
+    if (std::strcmp(name, "export") == 0 && (argc == 1 || argc == 2)) return export_layout(argv[0], argc == 2 ? argv[1] : "-");
     if (std::strcmp(name, "import") == 0 && argc == 2) return import_layout(argv[0], argv[1]);
     if (std::strcmp(name, "diff") == 0 && argc == 2) return diff_layouts(argv[0], argv[1]);
     return NOT_MINE;

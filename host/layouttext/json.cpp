@@ -3,7 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <set>
+#include <memory>
+#include <unordered_set>
 
 #include "host/layouttext/cp437.h"
 #include "host/layouttext/layouttext.h"
@@ -87,17 +88,17 @@ std::string to_json(const Layout &l) {
 
 namespace {
 
-// Watches the parse: it ends the parse at a depth no layout needs, and it finds the
-// first field that an object of the text holds twice (the parsed value keeps only the
-// last one): the path of the object, the field's name and, when the object is an
-// entry of a list at the top or lies inside one, that entry as the text gave it (a
-// list given twice is replaced in the parsed value, so the entry is kept here).
-class ParseWatch {
+// Builds the parsed value from the parser's events, in time linear in the text, and
+// watches the parse: it ends the parse at a depth no layout needs, refuses a number
+// beyond what a double holds, and finds the first field that an object of the text
+// holds twice: the path of the object, the field's name and, when the object is an
+// entry of a list at the top or lies inside one, that entry as the text gave it (the
+// value keeps a field's first value only, so the entry is kept as it ends).
+class Builder : public nlohmann::json_sax<json> {
 public:
     // A layout nests four deep; the parse ends at this depth, before anything
     // (messages, the value's own copy) recurses through a deeper text.
     static constexpr size_t MAX_DEPTH = 16;
-    struct TooDeep {};
 
     // One step of a path: a member's name, or an array's element by its position.
     struct Step {
@@ -106,62 +107,124 @@ public:
         size_t index = 0;  // an element
     };
 
-    bool found = false;
-    std::vector<Step> path;  // from the top
+    explicit Builder(const std::string &text) : text_(text) {}
+
+    json root;
+    std::string error;       // why the parse ended: the place and the fault
+    bool found = false;      // a field given twice
+    std::vector<Step> path;  // from the top, of the object that holds it
     std::string name;
     bool have_entry = false;
     json entry;  // the top-level member's element that holds the field given twice
 
-    bool operator()(int, json::parse_event_t event, json &parsed) {
-        using E = json::parse_event_t;
-        switch (event) {
-        case E::object_start:
-        case E::array_start: {
-            if (frames.size() >= MAX_DEPTH) throw TooDeep();
-            Frame f;
-            f.array = event == E::array_start;
-            if (!frames.empty()) {
-                Frame &parent = frames.back();
-                f.step.position = parent.array;
-                if (parent.array) f.step.index = parent.next++;
-                else f.step.name = parent.name;
-            }
-            frames.push_back(f);
-            break;
+    bool null() override { return value(json(nullptr)); }
+    bool boolean(bool v) override { return value(json(v)); }
+    bool number_integer(number_integer_t v) override { return value(json(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return value(json(v)); }
+    bool number_float(number_float_t v, const string_t &) override { return value(json(v)); }
+    bool string(string_t &v) override { return value(json(std::move(v))); }
+    bool binary(binary_t &) override { return fail(0, "binary data"); }
+    bool start_object(std::size_t) override { return open(json::object()); }
+    bool start_array(std::size_t) override { return open(json::array()); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+
+    bool key(string_t &k) override {
+        Frame &f = frames_.back();
+        f.skip = !f.names.insert(k).second;
+        if (f.skip && !found) {
+            found = true;
+            for (size_t i = 1; i < frames_.size(); i++) path.push_back(frames_[i].step);
+            name = k;
         }
-        case E::object_end:
-        case E::array_end:
-            // The third level is an element of a top-level member: the entry.
-            if (found && !have_entry && frames.size() == 3 && path.size() >= 2) {
-                entry = parsed;
-                have_entry = true;
-            }
-            frames.pop_back();
-            break;
-        case E::key:
-            frames.back().name = parsed.get<std::string>();
-            if (!frames.back().names.insert(frames.back().name).second && !found) {
-                found = true;
-                for (size_t i = 1; i < frames.size(); i++) path.push_back(frames[i].step);
-                name = frames.back().name;
-            }
-            break;
-        case E::value:
-            if (!frames.empty() && frames.back().array) frames.back().next++;
-            break;
-        }
+        f.name = std::move(k);
         return true;
+    }
+
+    bool parse_error(std::size_t position, const std::string &token, const nlohmann::detail::exception &ex) override {
+        if (!error.empty()) return false; // the depth, already said
+        if (ex.id == 406) return fail(position, "number " + token + " is out of range"); // beyond a double
+        // "[json.exception.parse_error.101] parse error at line 3, column 7: syntax error ..."
+        std::string what = ex.what();
+        size_t at = what.find(" at line ");
+        error = at == std::string::npos ? what : what.substr(at + 4);
+        return false;
+    }
+
+    // "line L, column C: WHAT" at byte POSITION, counted as the parser counts.
+    bool fail(size_t position, const std::string &what) {
+        size_t line = 1, start = 0;
+        for (size_t i = 0; i < position && i < text_.size(); i++)
+            if (text_[i] == '\n') line++, start = i + 1;
+        error = "line " + std::to_string(line) + ", column " + std::to_string(position - start) + ": " + what;
+        return false;
     }
 
 private:
     struct Frame {
-        bool array = false;
-        size_t next = 0;              // position of the next element of an array
-        std::string name;             // the member being read in an object
-        std::set<std::string> names;  // the members seen in an object
-        Step step;                    // this container's place in its parent
+        json *value = nullptr;
+        size_t next = 0;                        // position of the next element of an array
+        std::string name;                       // the member being read in an object
+        bool skip = false;                      // it is given twice: its value is dropped
+        std::unordered_set<std::string> names;  // the members seen in an object
+        Step step;                              // this container's place in its parent
+        std::unique_ptr<json> own;              // a member given twice holds its value here
     };
-    std::vector<Frame> frames;
+    const std::string &text_;
+    std::vector<Frame> frames_;
+
+    // V into the container being read: the element of an array, or the member of an
+    // object (put at the object's end without a search: a name given twice is never
+    // put in again). A pointer to where it now is, or nullptr when it is dropped.
+    json *place(json v, Step *step) {
+        if (frames_.empty()) {
+            root = std::move(v);
+            return &root;
+        }
+        Frame &f = frames_.back();
+        if (f.value->is_array()) {
+            step->position = true;
+            step->index = f.next++;
+            f.value->get_ref<json::array_t &>().push_back(std::move(v));
+            return &f.value->get_ref<json::array_t &>().back();
+        }
+        step->name = f.name;
+        if (f.skip) return nullptr;
+        json::object_t::Container &members = f.value->get_ref<json::object_t &>();
+        members.emplace_back(f.name, std::move(v));
+        return &members.back().second;
+    }
+
+    bool value(json v) {
+        Step step;
+        place(std::move(v), &step);
+        return true;
+    }
+
+    bool open(json container) {
+        if (frames_.size() >= MAX_DEPTH) {
+            error = "values nested more than " + std::to_string(MAX_DEPTH) + " deep";
+            return false;
+        }
+        Frame f;
+        f.value = place(container, &f.step);
+        if (!f.value) { // a member given twice: read into a value of its own, then forgotten
+            f.own = std::make_unique<json>(std::move(container));
+            f.value = f.own.get();
+        }
+        frames_.push_back(std::move(f));
+        return true;
+    }
+
+    bool close() {
+        // The third level is an element of a top-level member: the entry.
+        if (found && !have_entry && frames_.size() == 3 && path.size() >= 2) {
+            entry = *frames_.back().value;
+            have_entry = true;
+        }
+        frames_.pop_back();
+        return true;
+    }
 };
 
 // The three lists of entries and how their entries are named.
@@ -193,7 +256,7 @@ private:
     static List lock_list() { return {List::LOCK, "key_lock", "position", "key-lock", LOCK_POSITIONS}; }
     List strings_list() const { return {List::STRINGS, "strings", "slot", "string", cfg->KEYS}; }
 
-    std::string entry_name(const ParseWatch &watch) const;
+    std::string entry_name(const Builder &watch) const;
     bool only_fields(const json &obj, const std::string &where, std::initializer_list<const char *> names);
     bool integer(const json &obj, const std::string &where, const char *field, long lo, long hi, long *value);
     bool text(const json &obj, const std::string &where, const char *field, int max, std::string *bytes);
@@ -217,25 +280,24 @@ std::string hex2(int v) {
 }
 
 bool Reader::read(const std::string &text, std::string *error) {
-    ParseWatch watch;
-    json doc;
-    try {
-        doc = json::parse(text, std::ref(watch));
-    } catch (const json::parse_error &e) {
-        // "[json.exception.parse_error.101] parse error at line 3, column 7: syntax error ..."
-        std::string what = e.what();
-        size_t at = what.find(" at line ");
-        *error = at == std::string::npos ? what : what.substr(at + 4);
-        return false;
-    } catch (const ParseWatch::TooDeep &) {
-        *error = "values nested more than " + std::to_string(ParseWatch::MAX_DEPTH) + " deep";
+    // A zero byte would end the parser's input there, whatever follows it.
+    size_t zero = text.find('\0');
+    Builder built(text);
+    if (zero != std::string::npos) {
+        built.fail(zero + 1, "a zero byte, which no layout text holds");
+        *error = built.error;
         return false;
     }
-    if (watch.found) {
-        std::string where = entry_name(watch);
-        *error = (where.empty() ? "" : where + ": ") + "field " + quoted_text(watch.name) + " given twice";
+    if (!json::sax_parse(text, &built)) {
+        *error = built.error;
         return false;
     }
+    if (built.found) {
+        std::string where = entry_name(built);
+        *error = (where.empty() ? "" : where + ": ") + "field " + quoted_text(built.name) + " given twice";
+        return false;
+    }
+    const json &doc = built.root;
     *out = blank_layout(cfg);
     if (!check_top(doc) || !entries(doc, keys_list()) || !entries(doc, lock_list()) ||
         !entries(doc, strings_list())) {
@@ -248,8 +310,8 @@ bool Reader::read(const std::string &text, std::string *error) {
 // "key 5" (or "keys entry 3" while its number is unknown) for the entry that holds the
 // field given twice, or "field \"keys\"" for a member of the top that is no list of
 // entries; "" for the top itself.
-std::string Reader::entry_name(const ParseWatch &watch) const {
-    const std::vector<ParseWatch::Step> &path = watch.path;
+std::string Reader::entry_name(const Builder &watch) const {
+    const std::vector<Builder::Step> &path = watch.path;
     if (path.empty() || path[0].position) return ""; // the top, or a top that is no object
     for (const List &list : {keys_list(), lock_list(), strings_list()}) {
         if (path[0].name != list.member || path.size() < 2 || !path[1].position || !watch.have_entry) continue;

@@ -6,6 +6,7 @@
 // read from a code file and written back gives the same bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -68,8 +69,15 @@ std::string to_json(const Layout &layout);
 bool from_json(const std::string &text, const KBCONFIG *cfg, Layout *layout, std::string *error);
 
 // ---- files ----
+// Every name may also be one that stands for a stream (host/files/files.h: "-",
+// /dev/stdin, /dev/stdout, /dev/fd/N): read or written as that stream.
+
+// The largest layout text read: a full layout's is under 100 KB.
+constexpr size_t TEXT_LIMIT = 4u << 20;
+
 // Results of reading a file: READ_OK, READ_FAILED (it cannot be read), READ_INVALID
-// (it holds no layout of the build); *ERROR says why.
+// (it holds no layout of the build, or is longer than TEXT_LIMIT); *ERROR says why,
+// as the one line of a message ("cannot read NAME: no such file").
 enum ReadResult { READ_OK = 0, READ_FAILED = 1, READ_INVALID = 2 };
 
 // Code file PATH through READ_KEY, which takes this build's size, or that size and
@@ -77,19 +85,22 @@ enum ReadResult { READ_OK = 0, READ_FAILED = 1, READ_INVALID = 2 };
 ReadResult read_code_file(const std::string &path, Layout *layout, std::string *error);
 
 // LAYOUT into code file PATH through WRITE_KEY, the code file's own safe save: true
-// when the file holds it (false for a layout of another build than the active one).
-bool write_code_file(const Layout &layout, const std::string &path);
+// when the file holds it (false for a layout of another build than the active one),
+// else the message in *ERROR.
+bool write_code_file(const Layout &layout, const std::string &path, std::string *error = nullptr);
+// The layout in memory into code file PATH, the same way.
+bool write_model_file(const std::string &path, std::string *error);
 
-// Either kind of layout file: JSON when PATH ends in ".json" or, being no code file
-// of the build by READ_KEY's rule, begins with "{"; a code file otherwise.
+// Either kind of layout file, told by what it holds: a layout's text begins with "{"
+// (after white space) and holds no zero byte; anything else is taken as a code file.
 ReadResult read_layout_file(const std::string &path, Layout *layout, std::string *error);
 
-// The whole of host file PATH, false for a name that is no plain file; TEXT into PATH
-// by a work file beside it that takes the name only once it is complete (an old PATH
-// stays as it was on failure). An existing PATH is replaced only when it is a plain
-// file whose owner write bit is set (for root too) and that may be written.
-bool read_host_file(const std::string &path, std::string *bytes);
-bool write_host_file(const std::string &path, const std::string &text);
+// The whole of file PATH, when it is no longer than TEXT_LIMIT (that is found before
+// it is read). TEXT into PATH by the program's own safe replace (WORK_CREATE with
+// SAFE_KEEP: a read-only PATH, or one that is no plain file, is never replaced, and
+// it stays what it is); "" when done, else the message.
+ReadResult read_text_file(const std::string &path, std::string *bytes, std::string *error);
+std::string write_text_file(const std::string &path, const std::string &text);
 
 // UTF8 in quotes, as JSON writes a text.
 std::string quoted_text(const std::string &utf8);

@@ -12,6 +12,8 @@
 #include <glib.h>
 
 #include "capture/codetables.h"
+#include "host/files/files.h"
+#include "host/layouttext/layouttext.h"
 #include "host/legends/draw.h"
 #include "host/legends/inserts.h"
 #include "host/legends/output.h"
@@ -78,8 +80,12 @@ std::string parse(int argc, char **argv, Request &r) {
     return "";
 }
 
+// The last second a header's date can show: 9999-12-31 23:59:59 UTC (a PDF date has
+// four digits for the year).
+constexpr long long LAST_SECOND = 253402300799LL;
+
 // The time the sheets are dated: now, or SOURCE_DATE_EPOCH; false when that is no
-// number of seconds.
+// number of seconds from 1970 to the end of the year 9999.
 bool sheet_time(std::time_t &when) {
     const char *epoch = std::getenv("SOURCE_DATE_EPOCH");
     if (!epoch) {
@@ -89,7 +95,7 @@ bool sheet_time(std::time_t &when) {
     char *end = nullptr;
     errno = 0;
     long long seconds = std::strtoll(epoch, &end, 10);
-    if (*epoch == 0 || *end != 0 || errno != 0 || seconds < 0) return false;
+    if (*epoch == 0 || *end != 0 || errno != 0 || seconds < 0 || seconds > LAST_SECOND) return false;
     when = std::time_t(seconds);
     return true;
 }
@@ -119,13 +125,13 @@ int command(int argc, char **argv) {
     Format format;
     if (!format_of(r.out, format)) return usage(r.out + ": the name must end in .pdf, .svg or .png");
     std::time_t when;
-    if (!sheet_time(when)) return usage("SOURCE_DATE_EPOCH is not a number of seconds");
-    switch (READ_CODEFILE(r.file.c_str())) {
-    case 0: break;
-    case CODEFILE_WRONG_SIZE:
-        return fail(EXIT_USAGE, r.file + " is not a " + std::to_string(NKEYS) + " keys code file");
-    default: return fail(EXIT_USAGE, "cannot read " + r.file);
-    }
+    if (!sheet_time(when))
+        return usage("SOURCE_DATE_EPOCH is not a number of seconds from 0 to " + std::to_string(LAST_SECOND) +
+                     " (the end of the year 9999)");
+    SET_RIGHTARROW(); // as READ_CODEFILE does
+    layouttext::Layout layout;
+    std::string error;
+    if (layouttext::read_code_file(r.file, &layout, &error) != layouttext::READ_OK) return fail(EXIT_USAGE, error);
 
     Fonts fonts;
     if (!fonts.ok()) return fail(EXIT_FAILED, fonts.error());
@@ -133,7 +139,7 @@ int command(int argc, char **argv) {
     const double size = r.size_mm * PT_PER_MM;
     const std::vector<Page> pages = place_inserts(inserts.size(), LOCK_POSITIONS, *r.paper, size);
     for (const std::string &f : page_files(r.out, format, pages.size()))
-        if (DOS_SAME_FILE(f.c_str(), r.file.c_str())) return usage(f + " is the code file itself");
+        if (hostfiles::same_file(r.file, f)) return usage(f + " is the code file itself");
 
     char build[160];
     std::snprintf(build, sizeof build, "kbprog%s: %s", KBCFG->NAME + 1, KBCFG->TITLE);
@@ -147,14 +153,15 @@ int command(int argc, char **argv) {
         draw_page(cr, fonts, *r.paper, pages[p], inserts, size, header);
     };
     Metadata meta{"Legend sheets of " + printable(r.file), "kbtool", formatted(when, "%Y-%m-%dT%H:%M:%SZ")};
-    std::string error;
     if (!write_sheets(r.out, format, *r.paper, pages.size(), draw, meta, error))
         return fail(EXIT_FAILED, "cannot write " + error);
 
     std::string files;
     for (const std::string &f : page_files(r.out, format, pages.size())) files += " " + f;
-    std::printf("%zu inserts on %zu page%s:%s\n", inserts.size(), pages.size(), pages.size() == 1 ? "" : "s",
-                files.c_str());
+    const std::string report = std::to_string(inserts.size()) + " inserts on " + std::to_string(pages.size()) + " page" +
+                               (pages.size() == 1 ? "" : "s") + ":" + files + "\n";
+    if (!hostfiles::write_stream(1, report, &error))
+        return fail(EXIT_FAILED, "the sheets are written, but not the report: cannot write the standard output: " + error);
     return EXIT_OK;
 }
 

@@ -5,6 +5,7 @@
 #include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace legends {
 
@@ -13,9 +14,7 @@ namespace {
 // Proportions of an insert of side S.
 constexpr double CORNER = 0.14;       // text size of the number in the corner, of S ...
 constexpr double MAX_CORNER_PT = 9;   // ... up to this
-constexpr double LEGEND_MAX = 0.42;   // the largest legend text, of S
 constexpr double LABEL_RATIO = 0.7;   // the attribute label's size to the symbol's
-constexpr double STEP_PT = 0.25;      // legend sizes tried, from the largest down
 
 constexpr double HEADER_PT = 8;       // the header line
 constexpr double HEADING_PT = 8;      // "Key Lock area"
@@ -109,6 +108,43 @@ bool legend_at(const Fonts &fonts, const Insert &in, double size, double width, 
     return widest_line(fonts, text ? word_lines(in.text) : joined(in.lines), true, size) <= width;
 }
 
+// The key number in the corner of an insert of side SIZE.
+PangoLayout *corner_layout(const Fonts &fonts, const Insert &in, double size) {
+    const double corner_size = std::max(MIN_LEGIBLE_PT, std::min(CORNER * size, MAX_CORNER_PT));
+    PangoLayout *corner = new_layout(fonts, in.corner, false, corner_size, 0);
+    pango_layout_set_alignment(corner, PANGO_ALIGN_LEFT);
+    return corner;
+}
+
+// The legend in the largest of the sizes TOP, TOP - STEP_PT, ... down to
+// MIN_LEGIBLE_PT that fits the box, into OUT; that size, or 0 with OUT empty when none
+// does. A legend that fits fits at every smaller size too (its lines get no wider,
+// it wraps into no more lines), so the size is searched by halves: a dozen layouts
+// whatever the text, rather than one per step down from the top.
+double largest_fitting(const Fonts &fonts, const Insert &in, double top, double width, double height, Legend &out) {
+    if (top < MIN_LEGIBLE_PT) return 0;
+    const long last = long(std::floor((top - MIN_LEGIBLE_PT) / STEP_PT)); // step of the smallest size tried
+    auto size_at = [&](long step) { return top - double(step) * STEP_PT; };
+    auto fits = [&](long step) {
+        Legend tried;
+        return legend_at(fonts, in, size_at(step), width, height, tried);
+    };
+    long fitting = -1, too_big = -1; // steps known to fit and known not to
+    if (fits(0)) fitting = 0;
+    else if (fits(last)) fitting = last, too_big = 0;
+    else return 0;
+    while (fitting - too_big > 1) {
+        long mid = too_big + (fitting - too_big) / 2;
+        if (fits(mid)) fitting = mid;
+        else too_big = mid;
+    }
+    Legend found;
+    legend_at(fonts, in, size_at(fitting), width, height, found);
+    std::swap(out.main, found.main);
+    std::swap(out.label, found.label);
+    return size_at(fitting);
+}
+
 // The legend at the smallest size, cut with an ellipsis where the box ends.
 void legend_cut(const Fonts &fonts, const Insert &in, double width, double height, Legend &out) {
     const bool text = in.kind == Insert::KEY_STRING && !in.text.empty();
@@ -187,6 +223,15 @@ Fonts::~Fonts() {
     if (map_) g_object_unref(map_);
 }
 
+bool legend_fits(const Fonts &fonts, const Insert &in, double pt, double size) {
+    const double pad = INNER_MARGIN * size;
+    PangoLayout *corner = corner_layout(fonts, in, size);
+    const double corner_h = layout_height(corner);
+    g_object_unref(corner);
+    Legend tried;
+    return legend_at(fonts, in, pt, size - 2 * pad, size - 2 * pad - corner_h, tried);
+}
+
 Fit draw_insert(cairo_t *cr, const Fonts &fonts, const Insert &in, double x, double y, double size) {
     cairo_save(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
@@ -195,9 +240,7 @@ Fit draw_insert(cairo_t *cr, const Fonts &fonts, const Insert &in, double x, dou
     cairo_stroke(cr);
 
     const double pad = INNER_MARGIN * size;
-    const double corner_size = std::max(MIN_LEGIBLE_PT, std::min(CORNER * size, MAX_CORNER_PT));
-    PangoLayout *corner = new_layout(fonts, in.corner, false, corner_size, 0);
-    pango_layout_set_alignment(corner, PANGO_ALIGN_LEFT);
+    PangoLayout *corner = corner_layout(fonts, in, size);
     const double corner_h = layout_height(corner);
     show(cr, corner, x + pad, y + pad);
     g_object_unref(corner);
@@ -207,13 +250,7 @@ Fit draw_insert(cairo_t *cr, const Fonts &fonts, const Insert &in, double x, dou
     const double width = size - 2 * pad, height = size - 2 * pad - corner_h;
     Fit fit;
     Legend legend;
-    for (fit.size = LEGEND_MAX * size; fit.size >= MIN_LEGIBLE_PT; fit.size -= STEP_PT) {
-        Legend tried;
-        if (!legend_at(fonts, in, fit.size, width, height, tried)) continue;
-        std::swap(legend.main, tried.main);
-        std::swap(legend.label, tried.label);
-        break;
-    }
+    fit.size = largest_fitting(fonts, in, LEGEND_MAX * size, width, height, legend);
     if (!legend.main) {
         fit.size = MIN_LEGIBLE_PT;
         legend_cut(fonts, in, width, height, legend);

@@ -48,8 +48,16 @@ struct Fit {
     bool ellipsized = false; // even MIN_LEGIBLE_PT could not hold all of it
 };
 
-// Draws INSERT with its top left corner at (X, Y), side SIZE (pt).
+// Draws INSERT with its top left corner at (X, Y), side SIZE (pt). The legend's text
+// size is the largest of 42 % of the side, 0.25 pt less, ... down to MIN_LEGIBLE_PT
+// at which the legend fits (legend_fits); a legend that fits at a size fits at every
+// smaller one, so it is found by halves, in a dozen tries whatever the text.
 Fit draw_insert(cairo_t *cr, const Fonts &fonts, const Insert &insert, double x, double y, double size);
+
+// Whether the legend of INSERT fits an insert of side SIZE (pt) in text size PT.
+bool legend_fits(const Fonts &fonts, const Insert &insert, double pt, double size);
+constexpr double LEGEND_MAX = 0.42;   // the largest legend text, of the side
+constexpr double STEP_PT = 0.25;      // legend sizes tried, from the largest down
 
 // A page's header line: BEFORE, the file name FILE, AFTER.
 struct Header {

@@ -3,6 +3,7 @@
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
+#include <fcntl.h>
 #include <png.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -13,6 +14,9 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "host/files/files.h"
+#include "model/codefile.h"
 
 namespace legends {
 
@@ -28,7 +32,7 @@ std::string base_of(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string reason() { return std::strerror(errno); }
+std::string reason() { return hostfiles::reason(errno); }
 
 // A new empty file with a unique name beside TARGET; "" when none can be made.
 std::string new_work_file(const std::string &target) {
@@ -48,26 +52,43 @@ struct Target {
     std::string work;
 };
 
+// Where the bytes of one file go: every write checked, and the first failure kept,
+// so that nothing after it counts as written.
+struct Sink {
+    int fd = -1;
+    int error = 0; // errno of the first failed write
+    bool put(const unsigned char *data, size_t length) {
+        while (error == 0 && length > 0) {
+            ssize_t n = ::write(fd, data, length);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) error = n < 0 ? errno : ENOSPC;
+            else data += n, length -= size_t(n);
+        }
+        return error == 0;
+    }
+};
+
 cairo_status_t write_to(void *closure, const unsigned char *data, unsigned int length) {
-    return std::fwrite(data, 1, length, static_cast<FILE *>(closure)) == length ? CAIRO_STATUS_SUCCESS
-                                                                                   : CAIRO_STATUS_WRITE_ERROR;
+    return static_cast<Sink *>(closure)->put(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
 // Opens, fills and closes one work file; WRITE returns false on failure. Everything
-// is on the disk before the file counts as written.
-bool fill(const std::string &work, const std::function<bool(FILE *)> &write, std::string &error) {
-    FILE *f = std::fopen(work.c_str(), "wb");
-    if (!f) {
+// is on the disk before the file counts as written: every write, the sync and the
+// close are checked.
+bool fill(const std::string &work, const std::function<bool(Sink *)> &write, std::string &error) {
+    Sink sink;
+    sink.fd = ::open(work.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (sink.fd < 0) {
         error = reason();
         return false;
     }
-    bool ok = write(f);
-    if (!ok) error = "write error";
-    if (ok && (std::fflush(f) != 0 || fsync(fileno(f)) != 0)) {
+    bool ok = write(&sink) && sink.error == 0;
+    if (!ok) error = sink.error ? hostfiles::reason(sink.error) : "the drawing failed";
+    if (ok && fsync(sink.fd) != 0) {
         error = reason();
         ok = false;
     }
-    if (std::fclose(f) != 0 && ok) {
+    if (::close(sink.fd) != 0 && ok) {
         error = reason();
         ok = false;
     }
@@ -81,7 +102,7 @@ bool surface_done(cairo_surface_t *surface) {
     return ok;
 }
 
-bool write_pdf(FILE *f, const Paper &paper, size_t pages, const PageDrawer &draw, const Metadata &meta) {
+bool write_pdf(Sink *f, const Paper &paper, size_t pages, const PageDrawer &draw, const Metadata &meta) {
     cairo_surface_t *surface = cairo_pdf_surface_create_for_stream(write_to, f, paper.width, paper.height);
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, meta.title.c_str());
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, meta.creator.c_str());
@@ -96,7 +117,7 @@ bool write_pdf(FILE *f, const Paper &paper, size_t pages, const PageDrawer &draw
     return surface_done(surface) && ok;
 }
 
-bool write_svg(FILE *f, const Paper &paper, size_t page, const PageDrawer &draw) {
+bool write_svg(Sink *f, const Paper &paper, size_t page, const PageDrawer &draw) {
     cairo_surface_t *surface = cairo_svg_surface_create_for_stream(write_to, f, paper.width, paper.height);
     cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
     cairo_t *cr = cairo_create(surface);
@@ -107,9 +128,19 @@ bool write_svg(FILE *f, const Paper &paper, size_t page, const PageDrawer &draw)
     return surface_done(surface) && ok;
 }
 
+void png_put(png_structp png, png_bytep data, png_size_t length) {
+    if (!static_cast<Sink *>(png_get_io_ptr(png))->put(data, length)) png_error(png, "write error");
+}
+
+void png_flush(png_structp) {}
+
+// A libpng error ends the file's write (its reason is the sink's); nothing is printed.
+[[noreturn]] void png_failed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void png_warned(png_structp, png_const_charp) {}
+
 // An 8-bit grey PNG that says its resolution, so that it prints at its real size.
-bool write_grey_png(FILE *f, const unsigned char *rgb24, int width, int height, int stride) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+bool write_grey_png(Sink *f, const unsigned char *rgb24, int width, int height, int stride) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     std::vector<png_byte> row(static_cast<size_t>(width));
@@ -117,7 +148,7 @@ bool write_grey_png(FILE *f, const unsigned char *rgb24, int width, int height, 
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, f);
+    png_set_write_fn(png, f, png_put, png_flush);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     const png_uint_32 per_metre = png_uint_32(std::lround(PNG_DPI / 0.0254));
@@ -133,7 +164,7 @@ bool write_grey_png(FILE *f, const unsigned char *rgb24, int width, int height, 
     return true;
 }
 
-bool write_png_page(FILE *f, const Paper &paper, size_t page, const PageDrawer &draw) {
+bool write_png_page(Sink *f, const Paper &paper, size_t page, const PageDrawer &draw) {
     const double scale = PNG_DPI / 72;
     const int width = int(std::lround(paper.width * scale)), height = int(std::lround(paper.height * scale));
     cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
@@ -159,12 +190,8 @@ bool write_png_page(FILE *f, const Paper &paper, size_t page, const PageDrawer &
 bool replace_all(std::vector<Target> &targets, std::string &error) {
     bool ok = true;
     for (const Target &t : targets) {
-        struct stat st;
-        if (::stat(t.file.c_str(), &st) != 0) continue;
-        if (!S_ISREG(st.st_mode)) error = t.file + " is not a file";
-        else if (!(st.st_mode & S_IWUSR)) error = t.file + ": read-only"; // for root too
-        else if (access(t.file.c_str(), W_OK) != 0) error = t.file + ": " + reason();
-        else continue;
+        if (MAY_REPLACE(t.file.c_str())) continue; // the rule of the program's own files
+        error = t.file + ": " + hostfiles::why_not_written(t.file);
         ok = false;
         break;
     }
@@ -174,6 +201,7 @@ bool replace_all(std::vector<Target> &targets, std::string &error) {
             ok = false;
         }
         if (!ok) std::remove(t.work.c_str());
+        else hostfiles::sync_folder(t.file); // the new name on the disk too
     }
     return ok;
 }
@@ -213,12 +241,12 @@ bool write_sheets(const std::string &out, Format format, const Paper &paper, siz
         Target &t = targets[p];
         t.work = new_work_file(t.file);
         if (t.work.empty()) {
-            error = t.file + ": " + reason();
+            error = t.file + ": " + (errno == ENOENT ? std::string("no such folder") : reason());
             ok = false;
             break;
         }
         std::string why;
-        ok = fill(t.work, [&](FILE *f) {
+        ok = fill(t.work, [&](Sink *f) {
             switch (format) {
             case Format::PDF: return write_pdf(f, paper, pages, draw, meta);
             case Format::SVG: return write_svg(f, paper, p, draw);

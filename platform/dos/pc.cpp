@@ -270,6 +270,14 @@ INT32 DOS_SEEK(INT16 H, INT32 OFFSET, UINT8 FROM) {
     return (INT32)((R.DX << 16) | (UINT16)R.AX);
 }
 
+/* DOS before 3.3 has no commit (AX = 1, invalid function): its files reach the disk
+ * at the close. */
+INT16 DOS_COMMIT(INT16 H) {
+    INTREGS R = {0x6800, (UINT32)(UINT16)H, 0, 0, 0, 0};
+    if (!INTCALL<0x21>(&R)) return 0;
+    return (UINT16)R.AX == 1 ? 0 : -1;
+}
+
 INT16 DOS_CLOSE(INT16 H) {
     INTREGS R = {0x3E00, (UINT32)(UINT16)H, 0, 0, 0, 0};
     return DOS_FILECALL(&R) < 0 ? -1 : 0;
@@ -300,6 +308,21 @@ INT16 DOS_SAME_FILE(const char *A, const char *B) {
         if (INTCALL<0x21>(&R)) return 0;
     }
     return strcmp(T[0], T[1]) == 0;
+}
+
+/* DOS has no links: a name is the file. */
+INT16 DOS_FOLLOW_LINK(const char *NAME, char *OUT, UINT16 SIZE) {
+    UINT16 N = (UINT16)strlen(NAME);
+    if (N >= SIZE) return -1;
+    memcpy(OUT, NAME, (size_t)N + 1);
+    return 0;
+}
+
+/* Nor owners or modes: a new file stands in for an old one as it is. */
+INT16 DOS_TAKE_OVER(INT16 H, const char *NAME) {
+    (void)H;
+    (void)NAME;
+    return 0;
 }
 
 void DOS_EXIT(UINT8 STATUS) {

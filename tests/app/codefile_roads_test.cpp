@@ -130,8 +130,12 @@ TEST_P(NoCodeFile, BatchRoadSaysSoAndSendsNothing) {
 TEST_P(NoCodeFile, KbtoolListSaysSoAndWritesNothing) {
     std::string cmd = "timeout 20 " + BIN + "/kbtool k128c list " + NAME + " > out.txt 2> err.txt < /dev/null";
     EXPECT_EQ(run_command(cmd), 1);
-    EXPECT_EQ(read_file("err.txt"), wrong_or("kbtool: k128.cod is not a 128 keys code file (14554 bytes)\n",
-                                             "kbtool: cannot read k128.cod\n"));
+    // The file's own size and the size wanted; or what the name is instead of a file.
+    const std::string size = GetParam().file ? std::to_string(read_file(NAME).size()) : ""; // (a FIFO is not read)
+    EXPECT_EQ(read_file("err.txt"),
+              wrong_or("kbtool: k128.cod: not a k128c code file (" + size + " bytes, not 14554)\n",
+                       kind_of(NAME) == "dir" ? "kbtool: cannot read k128.cod: a folder, not a file\n"
+                                              : "kbtool: cannot read k128.cod: not a plain file\n"));
     EXPECT_FALSE(file_exists("aaa"));
     EXPECT_EQ(state_of(NAME), before);
 }

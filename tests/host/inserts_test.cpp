@@ -258,4 +258,60 @@ TEST(Fitting, LargestSizeThatHoldsTheLegendAndAnEllipsisOnlyBelowTheSmallest) {
     }
 }
 
+// The size found by halves is the one the step-by-step search down from the top
+// finds, for ordinary legends and for hostile ones (as wide as a code file lets them
+// be: twelve broad letters, 79 characters of short words, a word of 79), in small and
+// in large inserts.
+TEST(Fitting, TheSizeFoundByHalvesIsTheLargestThatFits) {
+    legends::Fonts fonts;
+    ASSERT_TRUE(fonts.ok()) << fonts.error();
+    auto text = [](const std::string &t) {
+        Insert in;
+        in.kind = Insert::KEY_STRING;
+        in.corner = "17";
+        in.text = t;
+        return in;
+    };
+    auto symbol = [](std::vector<std::string> lines, const std::string &label) {
+        Insert in;
+        in.corner = "128";
+        in.lines = lines;
+        in.label = label;
+        return in;
+    };
+    std::string words; // 79 characters, words of one to nine letters
+    for (int n = 1; words.size() < 79; n = n % 9 + 1) words += (words.empty() ? "" : " ") + std::string(size_t(n), 'W');
+    words.resize(79);
+    const struct {
+        const char *name;
+        Insert insert;
+        std::vector<double> sizes_mm;
+    } CASES[] = {
+        {"a letter", symbol({"A"}, ""), {6, 14, 60}},
+        {"two words and a label", symbol({"Page", "Down"}, "c a s"), {6, 14, 60}},
+        {"a display text", text("Large cappuccino with milk"), {6, 14, 60}},
+        {"twelve broad letters", symbol({"\u00F3\u00F3\u00F3\u00F3\u00F3\u00F3\u00F3\u00F3\u00F3\u00F3\u00F3\u00F3"}, "shift"),
+         {6, 14, 60, 190}},
+        {"79 characters of short words", text(words), {6, 14, 60}},
+        {"a word of 79", text(std::string(79, 'W')), {6, 14, 60}},
+    };
+    for (const auto &c : CASES)
+        for (double size_mm : c.sizes_mm) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(size_mm) + " mm");
+            const double side = size_mm * legends::PT_PER_MM;
+            double expected = 0; // the step-by-step search; 0: none fits (the ellipsis road)
+            for (double pt = legends::LEGEND_MAX * side; pt >= legends::MIN_LEGIBLE_PT; pt -= legends::STEP_PT)
+                if (legends::legend_fits(fonts, c.insert, pt, side)) {
+                    expected = pt;
+                    break;
+                }
+            long outside = 0;
+            legends::Fit fit = draw_alone(fonts, c.insert, size_mm, outside);
+            EXPECT_EQ(fit.size, expected == 0 ? legends::MIN_LEGIBLE_PT : expected);
+            if (expected != 0) {
+                EXPECT_FALSE(fit.ellipsized);
+            }
+        }
+}
+
 } // namespace

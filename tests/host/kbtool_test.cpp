@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 
 #include "app/main.h"
@@ -12,6 +13,7 @@
 #include "model/codefile.h"
 #include "model/layout.h"
 #include "tests/support/hostfiles.h"
+#include "tests/support/smalldisk.h"
 #include "tests/support/simfixture.h"
 #include "tools/listing.h"
 
@@ -28,8 +30,11 @@ namespace fs = std::filesystem;
 
 // Runs kbtool with ARGS; its exit status (124 when it had to be stopped), its error
 // output into *ERR.
+// The sanitizer build's leak checker told about fontconfig's leaks (the legend sheets).
+const char *const LSAN = "LSAN_OPTIONS=suppressions=" KB_SOURCE_DIR "/tests/host/lsan.supp:print_suppressions=0 ";
+
 int kbtool(const std::string &args, std::string *err = nullptr) {
-    std::string cmd = std::string("timeout 20 '") + KBTOOL_PATH + "' " + args + " >kbtool.out 2>kbtool.err";
+    std::string cmd = std::string(LSAN) + "timeout 60 '" + KBTOOL_PATH + "' " + args + " >kbtool.out 2>kbtool.err";
     int status = kbtest::run_command(cmd);
     if (err) *err = read_file("kbtool.err");
     std::remove("kbtool.out");
@@ -145,6 +150,7 @@ TEST_P(KbtoolRefuses, WithStatus1AndChangesNothing) {
     chmod("ro.lst", 0444);
     ASSERT_EQ(mkfifo("fifo", 0644), 0);
     fs::create_directory("dir");
+    ASSERT_EQ(symlink("gone", "broken"), 0);
     INIT_PROGRAM(&CONFIG_K78C);
     ASSERT_EQ(WRITE_KEY("k78.cod"), 0);
     const auto before = directory_state();
@@ -156,16 +162,95 @@ TEST_P(KbtoolRefuses, WithStatus1AndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KbtoolRefuses,
-    ::testing::Values(Refusal{"k78c list good.cod", "good.cod is not a 78 keys code file (8904 bytes)"},
-                      Refusal{"k120m list k78.cod", "k78.cod is not a 120 keys code file (13650 bytes)"},
+    ::testing::Values(Refusal{"k78c list good.cod", "good.cod: not a k78c code file (14554 bytes, not 8904)"},
+                      Refusal{"k120m list k78.cod", "k78.cod: not a k120m code file (8904 bytes, not 13650)"},
                       Refusal{"k128c list good.cod good.cod", "the listing would replace the code file good.cod"},
                       Refusal{"k128c list good.cod ./good.cod", "the listing would replace the code file good.cod"},
                       Refusal{"k128c list ro.cod ro.cod", "the listing would replace the code file ro.cod"},
-                      Refusal{"k128c list good.cod ro.lst", "cannot write ro.lst"},
-                      Refusal{"k128c list good.cod fifo", "cannot write fifo"},
-                      Refusal{"k128c list good.cod dir", "cannot write dir"},
-                      Refusal{"k128c defaults ro.cod", "cannot write ro.cod"},
-                      Refusal{"k128c defaults fifo", "cannot write fifo"}));
+                      Refusal{"k128c list good.cod ro.lst", "cannot write ro.lst: read-only"},
+                      Refusal{"k128c list good.cod fifo", "cannot write fifo: not a plain file"},
+                      Refusal{"k128c list good.cod dir", "cannot write dir: a folder, not a file"},
+                      Refusal{"k128c list good.cod broken", "cannot write broken: a link that leads nowhere"},
+                      Refusal{"k128c list broken", "cannot read broken: a link that leads nowhere"},
+                      Refusal{"k128c list fifo", "cannot read fifo: not a plain file"},
+                      Refusal{"k128c defaults good.cod", "good.cod exists: defaults replaces a file only with --force"},
+                      Refusal{"k128c defaults broken", "broken exists: defaults replaces a file only with --force"},
+                      Refusal{"k128c defaults --force ro.cod", "cannot write ro.cod: read-only"},
+                      Refusal{"k128c defaults ro.cod --force", "cannot write ro.cod: read-only"},
+                      Refusal{"k128c defaults --force fifo", "cannot write fifo: not a plain file"},
+                      Refusal{"k128c defaults --force broken", "cannot write broken: a link that leads nowhere"},
+                      Refusal{"k128c defaults --force nodir/x.cod", "cannot write nodir/x.cod: no such folder"}));
+
+// Every writer of kbtool on a disk that is full, or has 4 KiB left (less than any of
+// their files needs): exit status 1, the reason, the old file as it was and nothing left
+// behind (a tmpfs: as root).
+TEST_F(SimTest, EveryWriterOnAFullDiskSaysSoAndKeepsTheOldFile) {
+    ASSERT_EQ(WRITE_KEY("in.cod"), 0);
+    ASSERT_EQ(kbtool("k128c export in.cod in.json"), 0);
+    const struct {
+        const char *args; // OUT is disk/OLD
+        const char *old;
+    } WRITERS[] = {
+        {"k128c defaults --force disk/old", "old.cod"},
+        {"k128c import in.json disk/old", "old.cod"},
+        {"k128c list in.cod disk/old", "old.lst"},
+        {"k128c export in.cod disk/old", "old.json"},
+        {"k128c legends in.cod disk/old.pdf", ".pdf"},
+        {"k128c legends in.cod disk/old.svg", ".svg"},
+        {"k128c legends in.cod disk/old.png", ".png"},
+    };
+    for (size_t left : {size_t(0), size_t(4096)})
+        for (const auto &w : WRITERS) {
+            SCOPED_TRACE(std::string(w.args) + ", " + std::to_string(left) + " bytes left");
+            kbtest::SmallDisk disk("disk", 256 * 1024);
+            if (!disk.mounted()) GTEST_SKIP() << disk.why();
+            const std::string out = std::string(w.args).substr(std::string(w.args).rfind(' ') + 1);
+            kbtest::write_file(out, "the old file");
+            if (left) kbtest::write_file("disk/room", std::string(left, 'r'));
+            ASSERT_GT(disk.fill("filler"), 0u);
+            std::remove("disk/room");
+            std::string err;
+            EXPECT_EQ(kbtool(w.args, &err), 1);
+            EXPECT_EQ(err, "kbtool: cannot write " + out + ": no space left on the disk\n");
+            EXPECT_EQ(read_file(out), "the old file");
+            std::set<std::string> names;
+            for (auto &e : fs::directory_iterator("disk")) names.insert(e.path().filename().string());
+            EXPECT_EQ(names, (std::set<std::string>{out.substr(5), "filler"})) << "a work file was left behind";
+        }
+}
+
+// A standard output that cannot be written fails every command that writes to it;
+// one whose files are written says which part failed.
+TEST_F(SimTest, AFullStandardOutputIsAFailure) {
+    ASSERT_EQ(WRITE_KEY("in.cod"), 0);
+    ASSERT_EQ(kbtool("k128c export in.cod in.json"), 0);
+    const struct {
+        const char *args;
+        int status;
+        const char *err;
+    } CASES[] = {
+        {"k128c export in.cod", 1, "kbtool: cannot write the standard output: no space left on the disk\n"},
+        {"k128c export in.cod /dev/stdout", 1, "kbtool: cannot write /dev/stdout: no space left on the disk\n"},
+        {"k128c import in.json -", 1, "kbtool: cannot write the standard output: no space left on the disk\n"},
+        {"k128c defaults -", 1, "kbtool: cannot write the standard output: no space left on the disk\n"},
+        {"k128c list in.cod -", 1, "kbtool: cannot write the standard output: no space left on the disk\n"},
+        {"k128c diff in.cod in.json", 0, ""}, // nothing to write
+        {"k128c legends in.cod s.pdf", 1,
+         "kbtool: the sheets are written, but not the report: cannot write the standard output: no space left on the "
+         "disk\n"},
+    };
+    for (const auto &c : CASES) {
+        SCOPED_TRACE(c.args);
+        std::string cmd = std::string(LSAN) + "'" + KBTOOL_PATH + "' " + c.args + " >/dev/full 2>kbtool.err";
+        EXPECT_EQ(kbtest::run_command(cmd), c.status);
+        EXPECT_EQ(read_file("kbtool.err"), c.err);
+        std::remove("kbtool.err");
+    }
+    ASSERT_EQ(kbtool("k128c import in.json other.cod"), 0);
+    kbtest::write_file("other.cod", read_file("other.cod").replace(0, 3, std::string("F9\0", 3))); // a difference to print
+    EXPECT_EQ(kbtest::run_command(std::string("'") + KBTOOL_PATH + "' k128c diff in.cod other.cod >/dev/full 2>kbtool.err"), 2);
+    EXPECT_EQ(read_file("kbtool.err"), "kbtool: cannot write the standard output: no space left on the disk\n");
+}
 
 // On a disk that fills up, a failed listing leaves the old one (a tmpfs: as root).
 TEST_F(SimTest, KbtoolOnAFullDiskKeepsTheOldFiles) {
@@ -177,9 +262,10 @@ TEST_F(SimTest, KbtoolOnAFullDiskKeepsTheOldFiles) {
     ASSERT_GT(disk.fill("filler"), 0u);
     std::string err;
     EXPECT_EQ(kbtool("k128c list disk/in.cod disk/old.lst", &err), 1);
-    EXPECT_EQ(err, "kbtool: cannot write disk/old.lst\n");
+    EXPECT_EQ(err, "kbtool: cannot write disk/old.lst: no space left on the disk\n");
     EXPECT_EQ(read_file("disk/old.lst"), "old listing");
-    EXPECT_EQ(kbtool("k128c defaults disk/in.cod", &err), 1);
+    EXPECT_EQ(kbtool("k128c defaults --force disk/in.cod", &err), 1);
+    EXPECT_EQ(err, "kbtool: cannot write disk/in.cod: no space left on the disk\n");
     EXPECT_EQ(read_file("disk/in.cod"), code);
     size_t files = 0;
     for (auto &e : fs::directory_iterator("disk")) files += !e.path().filename().empty();

@@ -1,6 +1,7 @@
 // Fuzz target of the JSON import (clang's libFuzzer; not part of the suite): any text
 // is either refused with a message or read as a layout that is within every limit of
-// a code file and that export writes back as a text read to the same layout.
+// a code file and that export writes back as a text read to the same layout; a text
+// with a zero byte anywhere is always refused.
 // Built and run for a bounded time by scripts/fuzz-layouttext.sh.
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (const KBCONFIG *cfg : {&CONFIG_K128C, &CONFIG_K120M, &CONFIG_K120C, &CONFIG_K78M, &CONFIG_K78C}) {
         layouttext::Layout l;
         std::string error;
-        if (!layouttext::from_json(text, cfg, &l, &error)) {
+        const bool read = layouttext::from_json(text, cfg, &l, &error);
+        if (read && text.find('\0') != std::string::npos) fail("a text with a zero byte read as a layout");
+        if (!read) {
             if (error.empty() || error.find('\n') != std::string::npos) fail("a refusal without a one-line message");
             continue;
         }

@@ -6,13 +6,18 @@
 
 #include <cstring>
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <set>
 
 #include "capture/codetables.h"
 #include "host/layouttext/layouttext.h"
 #include "model/codefile.h"
+#include "app/main.h"
+#include "tools/listing.h"
 #include "tests/host/layouts.h"
+#include "tests/support/hostfiles.h"
 #include "tests/support/simfixture.h"
 
 namespace {
@@ -38,6 +43,11 @@ Outcome kbtool(const std::string &args) {
 }
 
 // The names in the current directory.
+std::set<std::string> operator+(std::set<std::string> a, const std::set<std::string> &b) {
+    a.insert(b.begin(), b.end());
+    return a;
+}
+
 std::set<std::string> files_here() {
     std::set<std::string> names;
     for (const auto &e : fs::directory_iterator(".")) names.insert(e.path().filename().string());
@@ -172,6 +182,19 @@ const Bad BAD[] = {
     {"\"code\": 5, \"attribute\": 4", "\"code\": 5.0, \"attribute\": 4", "key 2: code 5.0 is not an integer"},
     {"\"code\": 5, \"attribute\": 4", "\"code\": 18446744073709551616, \"attribute\": 4", "key 2: code 1.8446744073709552e+19 is not an integer"},
     {"\"code\": 5, \"attribute\": 4", "\"code\": 5, \"code\": 6, \"attribute\": 4", "key 2: field \"code\" given twice"},
+    // numbers beyond a double, zero bytes anywhere, anything after the document
+    {"\"code\": 5, \"attribute\": 4", "\"code\": 1e400, \"attribute\": 4", "line 7, column 44: number 1e400 is out of range"},
+    {"\"code\": 5, \"attribute\": 4", "\"code\": 5, \"attribute\": -1E+999", "line 7, column 62: number -1E+999 is out of range"},
+    {"\"code\": 5, \"attribute\": 4", "\"code\": 1e-400, \"attribute\": 4", "key 2: code 0.0 is not an integer"},
+    {"\"code\": 5, \"attribute\": 4", "\"code\": 5" + std::string(1, '\0') + ", \"attribute\": 4",
+     "line 7, column 41: a zero byte, which no layout text holds"},
+    {"\n  ]\n}\n", "\n  ]\n}\n" + std::string(1, '\0') + "{\"more\": 1}", "line 147, column 1: a zero byte, which no layout text holds"},
+    {"\n  ]\n}\n", "\n  ]\n}\n" + std::string(1, '\0'), "line 147, column 1: a zero byte, which no layout text holds"},
+    {"\n  ]\n}\n", "\n  ]\n}\n{}",
+     "line 147, column 1: syntax error while parsing value - unexpected '{'; expected end of input"},
+    {"\n  ]\n}\n", "\n  ]\n}\nx",
+     "line 147, column 1: syntax error while parsing value - invalid literal; last read: '\"a S^b\"}<U+000A>  ]<U+000A>}<U+000A>x'; "
+     "expected end of input"},
     {"\"code\": 5, \"attribute\": 4", "\"attribute\": 4", "key 2: field \"code\" missing"},
     {"\"code\": 5, \"attribute\": 4", "\"code\": 5, \"attribute\": 300", "key 2: attribute 300 is out of range 0..255"},
     {"2, \"symbol\": \"F1\"", "2, \"symbol\": \"ABCDEFGHIJKLM\"", "key 2: symbol has 13 characters, at most 12"},
@@ -270,22 +293,22 @@ TEST_F(Refused, FilesThatFail) {
         int status;
         const char *err;
     } cases[] = {
-        {"k128c export missing.cod", 1, "kbtool: cannot read missing.cod\n"},
-        {"k128c export ro", 1, "kbtool: cannot read ro\n"},
+        {"k128c export missing.cod", 1, "kbtool: cannot read missing.cod: no such file\n"},
+        {"k128c export ro", 1, "kbtool: cannot read ro: a folder, not a file\n"},
         {"k128c export short.cod", 2, "kbtool: short.cod: not a k128c code file (100 bytes, not 14554)\n"},
         {"k120m export t.cod", 2, "kbtool: t.cod: not a k120m code file (14554 bytes, not 13650)\n"},
-        {"k128c export t.cod nodir/out.json", 1, "kbtool: cannot write nodir/out.json\n"},
-        {"k128c export t.cod ro/out.json", 1, "kbtool: cannot write ro/out.json\n"},
-        {"k128c export t.cod >/dev/full", 1, "kbtool: cannot write the standard output\n"},
-        {"k128c export t.cod ro.json", 1, "kbtool: cannot write ro.json\n"},
-        {"k128c export t.cod fifo.json", 1, "kbtool: cannot write fifo.json\n"},
+        {"k128c export t.cod nodir/out.json", 1, "kbtool: cannot write nodir/out.json: no such folder\n"},
+        {"k128c export t.cod ro/out.json", 1, "kbtool: cannot write ro/out.json: permission denied\n"},
+        {"k128c export t.cod >/dev/full", 1, "kbtool: cannot write the standard output: no space left on the disk\n"},
+        {"k128c export t.cod ro.json", 1, "kbtool: cannot write ro.json: read-only\n"},
+        {"k128c export t.cod fifo.json", 1, "kbtool: cannot write fifo.json: not a plain file\n"},
         {"k128c export t.cod t.cod", 1, "kbtool: the JSON text would replace the code file t.cod\n"},
         {"k128c export t.cod ./t.cod", 1, "kbtool: the JSON text would replace the code file t.cod\n"},
-        {"k128c export fifo.json", 1, "kbtool: cannot read fifo.json\n"},
-        {"k128c import missing.json t.cod", 1, "kbtool: cannot read missing.json\n"},
-        {"k128c import fifo.json t.cod", 1, "kbtool: cannot read fifo.json\n"},
-        {"k128c import dir.json t.cod", 1, "kbtool: cannot read dir.json\n"},
-        {"k128c import in.json nodir/t.cod", 1, "kbtool: cannot write nodir/t.cod\n"},
+        {"k128c export fifo.json", 1, "kbtool: cannot read fifo.json: not a plain file\n"},
+        {"k128c import missing.json t.cod", 1, "kbtool: cannot read missing.json: no such file\n"},
+        {"k128c import fifo.json t.cod", 1, "kbtool: cannot read fifo.json: not a plain file\n"},
+        {"k128c import dir.json t.cod", 1, "kbtool: cannot read dir.json: a folder, not a file\n"},
+        {"k128c import in.json nodir/t.cod", 1, "kbtool: cannot write nodir/t.cod: no such folder\n"},
         {"k128c import in.json in.json", 1, "kbtool: the code file would replace the JSON text in.json\n"},
         {"k128c import in.json ./in.json", 1, "kbtool: the code file would replace the JSON text in.json\n"},
         {"k120c import in.json t.cod", 2, "kbtool: in.json: build \"k128c\" does not match k120c\n"},
@@ -359,7 +382,7 @@ TEST_F(Refused, WrongArgumentsGiveTheUsage) {
         Outcome r = kbtool(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.err.find("usage: kbtool CONFIG export FILE [OUT.json]\n"), std::string::npos) << args;
-        EXPECT_NE(r.err.find("usage: kbtool CONFIG defaults FILE\n"), std::string::npos) << args;
+        EXPECT_NE(r.err.find("usage: kbtool CONFIG defaults [--force] FILE\n"), std::string::npos) << args;
     }
 }
 
@@ -448,20 +471,161 @@ TEST_F(Diff, Errors) {
     const struct {
         const char *args, *err;
     } cases[] = {
-        {"t.cod missing.cod", "kbtool: cannot read missing.cod\n"},
-        {"missing.json t.cod", "kbtool: cannot read missing.json\n"},
+        {"t.cod missing.cod", "kbtool: cannot read missing.cod: no such file\n"},
+        {"missing.json t.cod", "kbtool: cannot read missing.json: no such file\n"},
         {"t.cod bad.json",
          "kbtool: bad.json: line 7, column 14: syntax error while parsing object - unexpected end of input; expected '}'\n"},
         {"other.bin t.cod", "kbtool: other.bin: not a k128c code file (12 bytes, not 14554)\n"},
-        {"fifo.json t.cod", "kbtool: cannot read fifo.json\n"},
-        {"t.cod fifo", "kbtool: cannot read fifo\n"},
-        {"t.cod dir.json", "kbtool: cannot read dir.json\n"},
+        {"fifo.json t.cod", "kbtool: cannot read fifo.json: not a plain file\n"},
+        {"t.cod fifo", "kbtool: cannot read fifo: not a plain file\n"},
+        {"t.cod dir.json", "kbtool: cannot read dir.json: a folder, not a file\n"},
     };
     for (const auto &c : cases) {
         Outcome r = kbtool(std::string("k128c diff ") + c.args);
         EXPECT_EQ(r.status, 2) << c.args;
         EXPECT_EQ(r.err, c.err) << c.args;
         EXPECT_EQ(r.out, "") << c.args;
+    }
+}
+
+// A side is a layout's text or a code file by what it holds, not by its name or size.
+TEST_F(Diff, SidesAreToldByWhatTheyHold) {
+    std::string padded = nlohmann::ordered_json::parse(base).dump(); // the text without its blanks ...
+    ASSERT_LT(padded.size(), target.size());
+    padded.insert(padded.size() - 1, std::string(target.size() - padded.size(), ' ')); // ... as long as a code file
+    ASSERT_EQ(padded.size(), target.size());
+    write_file("sized.json", padded);
+    write_file("code.json", target); // a code file of an odd name
+    Layout brace;
+    std::string error;
+    ASSERT_EQ(read_code_file("t.cod", &brace, &error), READ_OK) << error;
+    brace.keys[0].symbol = "{";
+    ASSERT_TRUE(write_code_file(brace, "brace.cod"));
+    write_file("brace.txt", to_json(brace));
+    for (const char *args : {"sized.json t.cod", "t.cod sized.json", "code.json t.cod", "code.json sized.json",
+                             "brace.cod brace.txt"}) {
+        Outcome r = kbtool(std::string("k128c diff ") + args);
+        EXPECT_EQ(r.status, 0) << args << ": " << r.err << r.out;
+        EXPECT_EQ(r.out, "") << args;
+    }
+    Outcome r = kbtool("k128c diff brace.cod t.cod");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "key 1: symbol \"{\" -> \"Esc\"\n");
+}
+
+// ---- pipes --------------------------------------------------------------------
+
+// "-" is the standard input or output wherever a layout, a listing or JSON is read or
+// written, and so are /dev/stdin, /dev/stdout and /dev/fd/N; none of them is ever
+// replaced, and nothing of such a name is made.
+TEST_F(Refused, PipesAndStreams) {
+    write_file("t.json", base);
+    ASSERT_EQ(DO_PRINT_TO("t.lst"), 0); // the layout in memory is t.cod's: its listing
+    Layout changed;
+    std::string error;
+    ASSERT_EQ(read_code_file("t.cod", &changed, &error), READ_OK) << error;
+    changed.keys[4].code = 0x0D;
+    ASSERT_TRUE(write_code_file(changed, "b.cod"));
+    INIT_PROGRAM(&CONFIG_K128C);
+    SET_RIGHTARROW();
+    DEFAULT_SYMBOLS();
+    ASSERT_EQ(WRITE_KEY("d.ref"), 0);
+    const std::string defaults = read_file("d.ref"), listing = read_file("t.lst");
+    std::remove("d.ref");
+    std::remove("t.lst");
+    const std::string diff_line = "key 5: code 00 -> 0D\n";
+    const struct {
+        const char *line; // after "kbtool" for each kbtool in it
+        int status;
+        const char *file; // the file it leaves ("" the standard output, kept in out.txt)
+        std::string bytes;
+    } CASES[] = {
+        {"k128c export t.cod -", 0, "", base},
+        {"k128c export t.cod", 0, "", base},
+        {"k128c export t.cod /dev/stdout", 0, "", base},
+        {"k128c export t.cod /proc/self/fd/1", 0, "", base},
+        {"k128c export t.cod /dev/fd/3 3>fd3.txt", 0, "fd3.txt", base},
+        {"k128c export - <t.cod", 0, "", base},
+        {"k128c export /dev/stdin <t.cod", 0, "", base},
+        {"k128c export - < t.json", 2, "", ""},
+        {"k128c export t.cod - | KBTOOL k128c import - p.cod", 0, "p.cod", target},
+        {"k128c import - p.cod <t.json", 0, "p.cod", target},
+        {"k128c import /dev/fd/4 p.cod 4<t.json", 0, "p.cod", target},
+        {"k128c import t.json -", 0, "", target},
+        {"k128c import t.json /dev/stdout", 0, "", target},
+        {"k128c diff - t.cod <t.json", 0, "", ""},
+        {"k128c diff - t.cod <t.cod", 0, "", ""},
+        {"k128c diff t.cod - <b.cod", 1, "", diff_line},
+        {"k128c diff t.json /dev/stdin <b.cod", 1, "", diff_line},
+        {"k128c list t.cod -", 0, "", listing},
+        {"k128c list - - <t.cod", 0, "", listing},
+        {"k128c list t.cod /dev/fd/5 5>fd5.txt", 0, "fd5.txt", listing},
+        {"k128c defaults -", 0, "", defaults},
+        {"k128c defaults /dev/stdout", 0, "", defaults},
+    };
+    const std::string kbtool_path = std::string("'") + KBTOOL_PATH + "'";
+    for (const auto &c : CASES) {
+        SCOPED_TRACE(c.line);
+        std::string line = c.line;
+        for (size_t at; (at = line.find("KBTOOL")) != std::string::npos;) line.replace(at, 6, kbtool_path);
+        const int status = kbtest::run_command("cd . && " + kbtool_path + " " + line + " >out.txt 2>err.txt");
+        EXPECT_EQ(status, c.status) << read_file("err.txt");
+        if (c.status != 2) {
+            EXPECT_TRUE(read_file(*c.file ? c.file : "out.txt") == c.bytes) << "what it wrote";
+        }
+        EXPECT_EQ(kbtest::kind_of("/dev/stdout"), "link");
+        EXPECT_EQ(files_here(), (std::set<std::string>{"t.cod", "t.json", "b.cod", "out.txt", "err.txt"}) +
+                                    std::set<std::string>{*c.file ? c.file : "out.txt"});
+        for (const char *name : {"out.txt", "err.txt", "p.cod", "fd3.txt", "fd5.txt"}) std::remove(name);
+    }
+}
+
+// ---- the text keeps what its file is ---------------------------------------------
+
+// export over a text it replaces: a link stays a link to the same file, another
+// user's private file stays hers, with its mode, and a file of two names is one file
+// still; as root and as an ordinary user (the rules are the program's own save,
+// tested in full in tests/model/).
+TEST_F(Refused, ExportKeepsWhatTheTextIs) {
+    const uid_t other = 4242;
+    if (geteuid() != 0) GTEST_SKIP() << "files of another user need root to make";
+    for (bool as_user : {false, true}) {
+        SCOPED_TRACE(as_user ? "as an ordinary user" : "as root");
+        fs::create_directory("store");
+        chmod("store", 0777);
+        const uid_t who = as_user ? kbtest::ORDINARY_USER : 0;
+        write_file("store/a.json", "old");
+        chown("store/a.json", who, who);
+        ASSERT_EQ(symlink("store/a.json", "link.json"), 0);
+        write_file("private.json", "old");
+        chown("private.json", other, other);
+        chmod("private.json", as_user ? 0666 : 0600);
+        write_file("two.json", "old");
+        chown("two.json", who, who);
+        ASSERT_EQ(link("two.json", "names.json"), 0);
+        chmod(".", 0777);
+        const std::string run = as_user ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+        for (const char *out : {"link.json", "private.json", "two.json"}) {
+            const int status = kbtest::run_command(run + "'" + KBTOOL_PATH + "' k128c export t.cod " + out +
+                                                   " >out.txt 2>err.txt");
+            EXPECT_EQ(status, 0) << out << ": " << read_file("err.txt");
+        }
+        chmod(".", 0700);
+        EXPECT_EQ(kbtest::kind_of("link.json"), "link");
+        EXPECT_TRUE(read_file("store/a.json") == base);
+        struct stat st;
+        ASSERT_EQ(stat("private.json", &st), 0);
+        EXPECT_EQ(st.st_uid, other);
+        EXPECT_EQ(st.st_mode & 07777, as_user ? 0666u : 0600u);
+        EXPECT_TRUE(read_file("private.json") == base);
+        EXPECT_TRUE(read_file("names.json") == base);
+        EXPECT_EQ(files_here(), (std::set<std::string>{"t.cod", "store", "link.json", "private.json", "two.json",
+                                                       "names.json", "out.txt", "err.txt"}));
+        std::set<std::string> in_store;
+        for (const auto &e : fs::directory_iterator("store")) in_store.insert(e.path().filename().string());
+        EXPECT_EQ(in_store, std::set<std::string>{"a.json"}) << "a work file was left behind";
+        for (const char *name : {"link.json", "private.json", "two.json", "names.json", "out.txt", "err.txt"}) std::remove(name);
+        fs::remove_all("store");
     }
 }
 

@@ -1,14 +1,20 @@
 // Layouts as text, in-process: the exact round trip of code files through JSON in
 // every build, the written form, code page 437, what import accepts at its limits,
 // and the differences.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <memory>
 #include <sstream>
 
 #include "capture/codetables.h"
+#include "host/layouttext/commands.h"
 #include "host/layouttext/cp437.h"
 #include "host/layouttext/layouttext.h"
 #include "model/codefile.h"
 #include "tests/host/layouts.h"
+#include "tests/support/cutsave.h"
 #include "tests/support/simfixture.h"
 
 namespace {
@@ -314,6 +320,64 @@ TEST_F(Written, DifferencesOneLineEach) {
     EXPECT_EQ(differences(l, many), (std::vector<std::string>{"key 2: symbol \"F1\" -> \"G\"", "key 128: code 5A -> 5B",
                                                                "key-lock 3: symbol \"F3\" -> \"X\"",
                                                                "string 10: text \"x\" -> \"\""}));
+}
+
+// ---- an import switched off at every step ------------------------------------
+
+class ImportSwitchedOff : public SimTest, public ::testing::WithParamInterface<kbtest::SaveRoad> {};
+
+// kbtool import of a text over a code file on each road, the machine switched off
+// right after each of its DOS file calls in turn: nothing is lost.
+TEST_P(ImportSwitchedOff, AtEveryStepLosesNothing) {
+    const kbtest::SaveRoad &road = GetParam();
+    DEFAULT_SYMBOLS();
+    ASSERT_EQ(WRITE_KEY("old.ref"), 0);
+    const std::string old = read_file("old.ref");
+    Layout l = from_model();
+    l.keys[0].symbol = "NEW"; // changes at both ends, so that any mix of the two is neither
+    l.slots[size_t(NKEYS - 1)].text = "the last text";
+    ASSERT_TRUE(write_code_file(l, "new.ref"));
+    const std::string neu = read_file("new.ref");
+    kbtest::write_file("in.json", to_json(l));
+    {
+        kbtest::Road probe(road, old);
+        if (!probe.ready()) GTEST_SKIP() << probe.why();
+    }
+    std::unique_ptr<kbtest::Road> r;
+    kbtest::Sweep sweep;
+    sweep.prepare = [&] { r = std::make_unique<kbtest::Road>(road, old); };
+    sweep.command = [&] {
+        std::string in = "in.json", out = road.target;
+        char *argv[] = {&in[0], &out[0]};
+        layouttext::command("import", 2, argv);
+    };
+    sweep.opened = [&] { r->open(); };
+    sweep.check = [&](long k) {
+        EXPECT_EQ(kbtest::nothing_lost(road.target, old, neu, road.locked), "") << "switched off after call " << k;
+    };
+    EXPECT_GT(kbtest::switch_off_at_every_call(sweep), 100) << "fewer steps than a save makes";
+    EXPECT_TRUE(read_file(road.target) == neu) << "the import that ran to its end did not save";
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ImportSwitchedOff, ::testing::ValuesIn(kbtest::save_roads()), kbtest::RoadName());
+
+// A text longer than any layout's is refused before it is read, from a file and
+// from a stream alike.
+TEST_F(SimTest, ATextOverTheLimitIsRefusedBeforeItIsRead) {
+    std::string big(TEXT_LIMIT + 1, ' ');
+    kbtest::write_file("big.json", big);
+    std::string bytes, error;
+    EXPECT_EQ(read_text_file("big.json", &bytes, &error), READ_INVALID);
+    EXPECT_EQ(error, "big.json: too long for a layout text (4194305 bytes, more than 4194304)");
+    EXPECT_TRUE(bytes.empty());
+    kbtest::write_file("limit.json", std::string(TEXT_LIMIT, ' '));
+    EXPECT_EQ(read_text_file("limit.json", &bytes, &error), READ_OK);
+    EXPECT_EQ(bytes.size(), TEXT_LIMIT);
+    const int fd = open("big.json", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(read_text_file("/dev/fd/" + std::to_string(fd), &bytes, &error), READ_INVALID);
+    EXPECT_EQ(error, "/dev/fd/" + std::to_string(fd) + ": too long for a layout text (more than 4194304 bytes)");
+    close(fd);
 }
 
 } // namespace

@@ -508,10 +508,13 @@ TEST_F(Sheets, SourceDateEpochDatesTheSheetsAndMakesThemTheSameEveryTime) {
     ASSERT_EQ(kbtool("k128c legends t.cod b.pdf").status, 0);
     EXPECT_EQ(read_file("a.pdf"), read_file("b.pdf"));
     ASSERT_EQ(kbtool("k128c legends t.cod c.pdf", "1735732800").status, 0); // 2025-01-01 12:00 UTC
-    Pdf a("a.pdf"), c("c.pdf");
-    ASSERT_TRUE(a.ok() && c.ok());
+    ASSERT_EQ(kbtool("k128c legends t.cod z.pdf", "253402300799").status, 0); // the last second of 9999
+    Pdf a("a.pdf"), c("c.pdf"), z("z.pdf");
+    ASSERT_TRUE(a.ok() && c.ok() && z.ok());
     EXPECT_NE(a.text(0).find("2024-05-01"), std::string::npos);
     EXPECT_NE(c.text(0).find("2025-01-01"), std::string::npos);
+    EXPECT_NE(z.text(0).find("9999-12-31"), std::string::npos);
+    EXPECT_NE(read_file("z.pdf").find("/CreationDate (99991231235959Z)"), std::string::npos); // as cairo writes it
 }
 
 // ---- errors -----------------------------------------------------------------------
@@ -525,6 +528,8 @@ TEST_F(Sheets, ErrorsSayWhatIsWrongAndLeaveNothingHalfWritten) {
     kbtest::write_file("short.cod", code.substr(0, 100));
     kbtest::write_file("ro.pdf", "read-only sheets");
     chmod("ro.pdf", 0444); // refused even where access() lets root write it
+    ASSERT_EQ(symlink("gone.pdf", "dangling.pdf"), 0); // refused as every other command refuses it
+    ASSERT_EQ(mkfifo("fifo.png", 0644), 0);
     const std::vector<std::string> before = files_here();
     const struct {
         const char *args;
@@ -540,7 +545,7 @@ TEST_F(Sheets, ErrorsSayWhatIsWrongAndLeaveNothingHalfWritten) {
         {"folder s.pdf", EPOCH, 2, "cannot read folder"},
         {"t.cod", EPOCH, 2, "wants FILE and OUT"},
         {"t.cod s.pdf t.pdf", EPOCH, 2, "wants FILE and OUT"},
-        {"short.cod s.pdf", EPOCH, 2, "kbtool: short.cod is not a 128 keys code file\n"},
+        {"short.cod s.pdf", EPOCH, 2, "kbtool: short.cod: not a k128c code file (100 bytes, not 14554)\n"},
         {"t.cod s.pdf --size", EPOCH, 2, "--size wants a value"},
         {"t.cod s.pdf --size 14mm", EPOCH, 2, "--size is not a number"},
         {"t.cod s.pdf --size 5.9", EPOCH, 2, "--size must be from 6 to 190 mm on a4 paper"},
@@ -549,8 +554,13 @@ TEST_F(Sheets, ErrorsSayWhatIsWrongAndLeaveNothingHalfWritten) {
         {"t.cod s.pdf --paper a5", EPOCH, 2, "unknown paper \"a5\""},
         {"t.cod s.pdf --colour", EPOCH, 2, "unknown option --colour"},
         {"t.cod s.pdf", "soon", 2, "SOURCE_DATE_EPOCH"},
-        {"t.cod nowhere/s.pdf", EPOCH, 1, "cannot write nowhere/s.pdf"},
-        {"t.cod folder.pdf", EPOCH, 1, "cannot write folder.pdf"},
+        {"t.cod s.pdf", "-1", 2, "SOURCE_DATE_EPOCH is not a number of seconds from 0 to 253402300799"},
+        {"t.cod s.pdf", "253402300800", 2, "SOURCE_DATE_EPOCH is not a number of seconds from 0 to 253402300799"},
+        {"t.cod s.pdf", "9223372036854775807", 2, "SOURCE_DATE_EPOCH is not a number of seconds from 0 to 253402300799"},
+        {"t.cod dangling.pdf", EPOCH, 1, "cannot write dangling.pdf: a link that leads nowhere"},
+        {"t.cod fifo.png", EPOCH, 1, "cannot write fifo.png: not a plain file"},
+        {"t.cod nowhere/s.pdf", EPOCH, 1, "cannot write nowhere/s.pdf: no such folder"},
+        {"t.cod folder.pdf", EPOCH, 1, "cannot write folder.pdf: a folder, not a file"},
         {"t.cod old.pdf/s.pdf", EPOCH, 1, "cannot write"},
         {"t.cod ro.pdf", EPOCH, 1, "cannot write ro.pdf: read-only"},
         {"code.pdf code.pdf", EPOCH, 2, "code.pdf is the code file itself"},

@@ -2,11 +2,13 @@
 // and saving without ever losing the old file.
 #include <array>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -18,13 +20,17 @@
 #include "capture/codetables.h"
 #include "model/codefile.h"
 #include "model/layout.h"
+#include "platform/sim/dos.h"
+#include "tests/support/cutsave.h"
 #include "tests/support/hostfiles.h"
+#include "tests/support/smalldisk.h"
 #include "tests/support/simfixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using kbtest::as_ordinary_user;
 using kbtest::read_file;
 using kbtest::SimConfigTest;
 
@@ -200,24 +206,6 @@ std::set<std::string> entries(const std::string &dir) {
     std::set<std::string> names;
     for (auto &e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
     return names;
-}
-
-// Runs BODY (0 for success) with the rights of an ordinary user, who may not write a
-// read-only file: as it is when the tests do not run as root, else in a child process
-// that has given up root for "nobody" (the scratch directory DIR opened to it).
-int as_ordinary_user(const std::string &dir, const std::function<int()> &body) {
-    if (geteuid() != 0) return body();
-    chmod(dir.c_str(), 0777);
-    pid_t pid = fork();
-    if (pid == 0) {
-        const gid_t nobody = 65534;
-        if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(98);
-        _exit(body());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    chmod(dir.c_str(), 0700);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
 }
 
 // ---- sizes and round trip -----------------------------------------------------------
@@ -599,6 +587,319 @@ TEST_F(SimTest, FileWithTheWorkFilesName) {
         EXPECT_EQ(entries(dir), std::set<std::string>{name});
         std::remove(name);
     }
+}
+
+// ---- a save keeps what the file is ------------------------------------------------------
+
+namespace keep {
+
+constexpr uid_t OTHER = 4242; // a user who is neither the saver nor root
+
+enum class Saver { Root, User };
+
+// What a name is: its kind, and of the file it leads to the bytes, mode, owner,
+// group, inode and number of names.
+struct State {
+    std::string kind, link, bytes;
+    mode_t mode = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    ino_t ino = 0;
+    nlink_t links = 0;
+};
+
+State state_of(const std::string &name) {
+    State s;
+    s.kind = kbtest::kind_of(name);
+    if (s.kind == "link") s.link = fs::read_symlink(name).string();
+    struct stat st;
+    if (stat(name.c_str(), &st) != 0) return s;
+    s.bytes = read_file(name);
+    s.mode = st.st_mode & 07777;
+    s.uid = st.st_uid;
+    s.gid = st.st_gid;
+    s.ino = st.st_ino;
+    s.links = st.st_nlink;
+    return s;
+}
+
+// Every name under DIR, folders included, as paths relative to it.
+std::set<std::string> tree(const std::string &dir) {
+    std::set<std::string> names;
+    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it)
+        names.insert(fs::relative(it->path(), dir).string());
+    return names;
+}
+
+// A file of OLD bytes at NAME, of OWNER (and the owner's group) and MODE.
+void put(const std::string &name, const std::string &old, uid_t owner, mode_t mode) {
+    kbtest::write_file(name, old);
+    ASSERT_EQ(chown(name.c_str(), owner, owner), 0);
+    ASSERT_EQ(chmod(name.c_str(), mode), 0);
+}
+
+// A folder the saver may make names in.
+void folder(const std::string &name) {
+    fs::create_directory(name);
+    chmod(name.c_str(), 0777);
+}
+
+struct Case {
+    const char *name;
+    const char *target;  // the name saved to
+    const char *written; // the file that must then hold the layout, links followed
+    // Puts the old file(s) in place for SAVER (uid WHO); a folder that must take no
+    // new name into *LOCK.
+    void (*setup)(const std::string &old, Saver saver, uid_t who, std::string *lock);
+    bool in_place_as_root, in_place_as_user; // the written file keeps its inode
+};
+
+const Case CASES[] = {
+    {"AnothersPrivateFile", "k128.cod", "k128.cod",
+     [](const std::string &old, Saver saver, uid_t, std::string *) {
+         // root reads and writes a file of mode 0600; an ordinary user needs 0666
+         put("k128.cod", old, OTHER, saver == Saver::Root ? 0600 : 0666);
+     },
+     false, true},
+    {"OwnFileOfMode0640", "k128.cod", "k128.cod",
+     [](const std::string &old, Saver, uid_t who, std::string *) { put("k128.cod", old, who, 0640); }, false, false},
+    {"ALinkIntoAStore", "k128.cod", "store/k128.cod",
+     [](const std::string &old, Saver, uid_t who, std::string *) {
+         folder("store");
+         put("store/k128.cod", old, who, 0664);
+         ASSERT_EQ(symlink("store/k128.cod", "k128.cod"), 0);
+     },
+     false, false},
+    {"AChainOfLinksEndingInAnAbsoluteOne", "a.cod", "store/k128.cod",
+     [](const std::string &old, Saver, uid_t who, std::string *) {
+         folder("store");
+         put("store/k128.cod", old, who, 0644);
+         ASSERT_EQ(symlink((fs::current_path() / "store/k128.cod").c_str(), "b.cod"), 0);
+         ASSERT_EQ(symlink("b.cod", "a.cod"), 0);
+     },
+     false, false},
+    {"AFileWithTwoNames", "k128.cod", "k128.cod",
+     [](const std::string &old, Saver, uid_t who, std::string *) {
+         put("k128.cod", old, who, 0644);
+         ASSERT_EQ(link("k128.cod", "other.cod"), 0);
+     },
+     true, true},
+    {"AFolderThatTakesNoNewName", "locked/k128.cod", "locked/k128.cod",
+     [](const std::string &old, Saver, uid_t who, std::string *lock) {
+         folder("locked");
+         put("locked/k128.cod", old, who, 0644);
+         *lock = "locked";
+     },
+     true, true},
+    {"ALinkIntoAFolderThatTakesNoNewName", "k128.cod", "locked/k128.cod",
+     [](const std::string &old, Saver, uid_t who, std::string *lock) {
+         folder("locked");
+         put("locked/k128.cod", old, who, 0600);
+         ASSERT_EQ(symlink("locked/k128.cod", "k128.cod"), 0);
+         *lock = "locked";
+     },
+     true, true},
+};
+
+struct Param {
+    Case c;
+    Saver saver;
+};
+
+class SaveKeeps : public SimTest, public ::testing::WithParamInterface<Param> {};
+
+// The layout is saved over the old file: the file it leads to holds the layout, every
+// name is what it was (a link stays a link to the same place, other names of the file
+// hold the layout too), the file keeps its mode and owner, and nothing is left behind.
+TEST_P(SaveKeeps, TheFileWithItsModeOwnerLinksAndNames) {
+    const Case &c = GetParam().c;
+    const Saver saver = GetParam().saver;
+    if (saver == Saver::Root && geteuid() != 0) GTEST_SKIP() << "the tests do not run as root";
+    const uid_t who = saver == Saver::Root ? 0 : geteuid() == 0 ? kbtest::ORDINARY_USER : geteuid();
+    if (who != geteuid() && geteuid() != 0) GTEST_SKIP() << "files of other users need root to make";
+    if (saver == Saver::User && geteuid() != 0 && std::string(c.name) == "AnothersPrivateFile")
+        GTEST_SKIP() << "a file of another user needs root to make";
+    ASSERT_EQ(WRITE_KEY("old.ref"), 0);
+    const std::string old = read_file("old.ref");
+    std::remove("old.ref");
+    std::string lock_name;
+    c.setup(old, saver, who, &lock_name);
+    rich_layout();
+    const std::string layout = encode(take(), 128);
+    std::map<std::string, State> before;
+    const std::set<std::string> names = tree(dir);
+    for (const std::string &n : names) before[n] = state_of(n);
+    std::unique_ptr<kbtest::LockedFolder> lock;
+    if (!lock_name.empty()) {
+        lock = std::make_unique<kbtest::LockedFolder>(lock_name, saver == Saver::Root);
+        if (!lock->locked()) GTEST_SKIP() << lock->why();
+    }
+
+    auto save = [&] { return WRITE_KEY(c.target) == 0 ? 0 : 1; };
+    EXPECT_EQ(saver == Saver::Root ? save() : as_ordinary_user(dir, save), 0);
+    lock.reset();
+
+    const State written = state_of(c.written);
+    EXPECT_EQ(written.bytes, layout) << c.written << " does not hold the layout";
+    EXPECT_EQ(written.mode, before[c.written].mode);
+    EXPECT_EQ(written.uid, before[c.written].uid);
+    EXPECT_EQ(written.gid, before[c.written].gid);
+    EXPECT_EQ(written.links, before[c.written].links);
+    if (saver == Saver::Root ? c.in_place_as_root : c.in_place_as_user) {
+        EXPECT_EQ(written.ino, before[c.written].ino);
+    }
+    EXPECT_EQ(tree(dir), names) << "a name was added, removed or left behind";
+    for (const std::string &n : names) {
+        SCOPED_TRACE(n);
+        const State now = state_of(n);
+        EXPECT_EQ(now.kind, before[n].kind);
+        EXPECT_EQ(now.link, before[n].link);
+        if (now.kind == "file" && now.ino == written.ino) {
+            EXPECT_EQ(now.bytes, layout);
+        }
+    }
+}
+
+std::vector<Param> params() {
+    std::vector<Param> all;
+    for (const Case &c : CASES)
+        for (Saver s : {Saver::Root, Saver::User}) all.push_back({c, s});
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveKeeps, ::testing::ValuesIn(params()), [](const ::testing::TestParamInfo<Param> &i) {
+    return std::string(i.param.c.name) + (i.param.saver == Saver::Root ? "_AsRoot" : "_AsUser");
+});
+
+} // namespace keep
+
+// The links the system makes for a process's open files (/dev/fd/N, /dev/stdout) lead
+// to a descriptor, not to a name a save could replace: never followed, nothing
+// written, even where the descriptor is a plain file.
+TEST_F(SimTest, ALinkToAnOpenFileIsNeverFollowed) {
+    kbtest::write_file("open.cod", "the file behind the descriptor");
+    const int fd = open("open.cod", O_RDWR);
+    ASSERT_GE(fd, 0);
+    for (const std::string &name : {"/dev/fd/" + std::to_string(fd), "/proc/self/fd/" + std::to_string(fd)}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(WRITE_KEY(name.c_str()), -1);
+        EXPECT_EQ(read_file("open.cod"), "the file behind the descriptor");
+        EXPECT_EQ(entries(dir), std::set<std::string>{"open.cod"});
+    }
+    EXPECT_EQ(kbtest::kind_of("/dev/stdout"), "link");
+    close(fd);
+}
+
+// A new file gets the mode the umask leaves, as it always has; in a folder that
+// takes no new name there is nothing to write in place, and nothing is made.
+TEST_F(SimTest, ANewFileGetsTheUmasksModeAndALockedFolderNone) {
+    const mode_t mask = umask(027);
+    EXPECT_EQ(WRITE_KEY("new.cod"), 0);
+    umask(mask);
+    struct stat st;
+    ASSERT_EQ(stat("new.cod", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    fs::create_directory("locked");
+    chmod("locked", 0777);
+    kbtest::LockedFolder lock("locked", geteuid() == 0);
+    if (!lock.locked()) GTEST_SKIP() << lock.why();
+    EXPECT_EQ(as_ordinary_user(dir, [] { return WRITE_KEY("locked/new.cod") == -1 ? 0 : 1; }), 0);
+    if (geteuid() == 0) {
+        EXPECT_EQ(WRITE_KEY("locked/new.cod"), -1);
+    }
+    EXPECT_TRUE(fs::is_empty("locked"));
+}
+
+} // namespace
+
+namespace {
+
+// ---- a save that fails at any call loses nothing ----------------------------------------
+
+class FailingCall : public SimTest, public ::testing::WithParamInterface<kbtest::SaveRoad> {};
+
+// Every DOS file call of a save, on each road, made to fail in turn: the save says it
+// failed unless the file then holds the new layout, and the old one is never lost
+// (put back from its copy where there is one).
+TEST_P(FailingCall, AtAnyCallOfASaveLosesNothing) {
+    const kbtest::SaveRoad &road = GetParam();
+    ASSERT_EQ(WRITE_KEY("old.ref"), 0);
+    const std::string old_layout = read_file("old.ref");
+    rich_layout();
+    const std::string new_layout = encode(take(), 128);
+    long calls = 0;
+    {
+        kbtest::Road r(road, old_layout);
+        if (!r.ready()) GTEST_SKIP() << r.why();
+        const long before = sim::dos_file_calls();
+        ASSERT_EQ(WRITE_KEY(road.target), 0);
+        calls = sim::dos_file_calls() - before;
+    }
+    int failed = 0;
+    for (long k = 1; k <= calls; k++) {
+        SCOPED_TRACE("call " + std::to_string(k) + " of " + std::to_string(calls) + " fails");
+        kbtest::Road r(road, old_layout);
+        sim::dos_fail_call(sim::dos_file_calls() + k);
+        const INT16 result = WRITE_KEY(road.target);
+        sim::dos_fail_call(0);
+        r.open();
+        const std::string now = read_file(road.target);
+        if (result == 0) {
+            EXPECT_TRUE(now == new_layout) << "a save called done";
+        } else {
+            failed++;
+            EXPECT_EQ(kbtest::nothing_lost(road.target, old_layout, new_layout, road.locked), "");
+            if (!road.locked) {
+                EXPECT_TRUE(now == old_layout || now == new_layout) << "the old file was not kept";
+            }
+        }
+        if (road.second_name) {
+            EXPECT_TRUE(read_file("road/other.cod") == now) << "the file's second name was split off";
+        }
+    }
+    EXPECT_GT(failed, int(calls) / 2) << "most failures must be reported";
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, FailingCall, ::testing::ValuesIn(kbtest::save_roads()), kbtest::RoadName());
+
+// Every DOS file call of a read made to fail in turn: the layout is the file's, or it
+// is as it was, or (only once every byte has been read once) the read says it holds
+// part of the file.
+TEST_F(SimTest, AFailingCallOfAReadLeavesTheLayoutOrSaysItIsTorn) {
+    rich_layout();
+    ASSERT_EQ(WRITE_KEY("in.cod"), 0);
+    const std::string file = read_file("in.cod");
+    before_layout();
+    const Model before = take();
+    const long first = sim::dos_file_calls();
+    ASSERT_EQ(READ_KEY("in.cod"), 0);
+    const long calls = sim::dos_file_calls() - first;
+    const std::string read_whole = difference(take(), decode(file, 128, before));
+    ASSERT_EQ(read_whole, "");
+    std::map<INT16, int> results;
+    long last_untouched = 0, first_torn = 0;
+    for (long k = 1; k <= calls; k++) {
+        SCOPED_TRACE("call " + std::to_string(k) + " of " + std::to_string(calls) + " fails");
+        before_layout();
+        const Model before = take();
+        sim::dos_fail_call(sim::dos_file_calls() + k);
+        const INT16 r = READ_KEY("in.cod");
+        sim::dos_fail_call(0);
+        results[r]++;
+        expect_terminated();
+        if (r == 0) {
+            EXPECT_EQ(difference(take(), decode(file, 128, before)), "");
+        } else if (r == CODEFILE_TORN) {
+            if (!first_torn) first_torn = k;
+        } else {
+            EXPECT_TRUE(r == CODEFILE_NOT_FOUND || r == CODEFILE_UNREADABLE) << r;
+            EXPECT_EQ(difference(take(), before), "");
+            last_untouched = k;
+        }
+    }
+    EXPECT_GT(results[CODEFILE_UNREADABLE], (CODEFILE_SIZE(128) + 511) / 512) << "every read of the first pass";
+    EXPECT_EQ(results[CODEFILE_TORN], 2 * 128 + LOCK_POSITIONS) << "every read of the second pass";
+    EXPECT_LT(last_untouched, first_torn);
 }
 
 } // namespace

@@ -1,9 +1,8 @@
-// Test support: host files the program must not trust, and a disk that fills up.
+// Test support: host files the program must not trust, an ordinary user beside root,
+// and folders that take no new name (a disk that fills up: smalldisk.h).
 //
 // in_child() runs a body in a child process under an alarm, so that a call that would
 // block for ever (a FIFO opened for reading) fails the test instead of hanging it.
-// SmallDisk mounts a small tmpfs (as root where mounting is allowed; elsewhere the
-// test is skipped) so that writes end in a real "no space left on the device".
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,8 +12,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <grp.h>
 #include <string>
-#include <sys/mount.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,45 +47,73 @@ inline std::string kind_of(const std::string &name) {
     return "other";
 }
 
-// A tmpfs of BYTES mounted on the new directory PATH for the test's life.
-class SmallDisk {
-public:
-    SmallDisk(const std::string &path, size_t bytes) : path_(path) {
-        mkdir(path.c_str(), 0755);
-        std::string opts = "size=" + std::to_string(bytes) + ",mode=0755";
-        mounted_ = mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, opts.c_str()) == 0;
-        if (!mounted_) why_ = std::string("cannot mount a tmpfs here: ") + strerror(errno);
-    }
-    ~SmallDisk() {
-        if (mounted_) umount2(path_.c_str(), MNT_DETACH);
-        rmdir(path_.c_str());
-    }
-    bool mounted() const { return mounted_; }
-    const std::string &why() const { return why_; }
+// An ordinary user the tests run as besides root: nobody.
+constexpr uid_t ORDINARY_USER = 65534;
+constexpr gid_t ORDINARY_GROUP = 65534;
 
-    // Fills what is left of the disk with the file NAME (inside it); the bytes written.
-    size_t fill(const std::string &name) const {
-        int fd = open((path_ + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0) return 0;
-        static const char block[4096] = {};
-        size_t total = 0;
-        for (;;) {
-            ssize_t n = write(fd, block, sizeof block);
-            if (n <= 0) break;
-            total += size_t(n);
+// BODY's result (0..255) run with the rights of an ordinary user, who may not write a
+// read-only file nor into a folder that is not writable: as it is when the tests do
+// not run as root, else in a child process that has given up root for ORDINARY_USER
+// (the scratch directory DIR opened to it meanwhile).
+inline int as_ordinary_user(const std::string &dir, const std::function<int()> &body) {
+    if (geteuid() != 0) return body();
+    struct stat st;
+    stat(dir.c_str(), &st);
+    chmod(dir.c_str(), 0777);
+    int result = in_child([&] {
+        if (setgroups(0, nullptr) != 0 || setgid(ORDINARY_GROUP) != 0 || setuid(ORDINARY_USER) != 0) return 98;
+        return body();
+    }, 60);
+    chmod(dir.c_str(), st.st_mode & 07777);
+    return result;
+}
+
+// The inode flags of linux/fs.h (which also defines a BLOCK_SIZE of its own).
+constexpr unsigned long IOCTL_GETFLAGS = _IOR('f', 1, long);
+constexpr unsigned long IOCTL_SETFLAGS = _IOW('f', 2, long);
+constexpr int IMMUTABLE_FLAG = 0x00000010;
+
+// A folder in which no name can be made or removed, for as long as this lives: for
+// an ordinary user one without write permission, for root (whom no permission bit
+// stops) one marked immutable, where the file system allows it. Files in it can be
+// written all the same.
+class LockedFolder {
+public:
+    explicit LockedFolder(const std::string &path, bool for_root) : path_(path), immutable_(for_root) {
+        if (!immutable_) {
+            locked_ = chmod(path.c_str(), 0555) == 0;
+            if (!locked_) why_ = strerror(errno);
+            return;
         }
-        for (;;) { // the last bytes of a page
-            ssize_t n = write(fd, block, 1);
-            if (n <= 0) break;
-            total += size_t(n);
-        }
-        close(fd);
-        return total;
+        int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        locked_ = fd >= 0 && ioctl(fd, IOCTL_GETFLAGS, &flags) == 0 &&
+                  (flags |= IMMUTABLE_FLAG, ioctl(fd, IOCTL_SETFLAGS, &flags) == 0);
+        if (!locked_) why_ = std::string("this file system keeps no immutable folder for root: ") + strerror(errno);
+        if (fd >= 0) close(fd);
     }
+    ~LockedFolder() {
+        if (!locked_) return;
+        if (!immutable_) {
+            chmod(path_.c_str(), 0755);
+            return;
+        }
+        int fd = open(path_.c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ioctl(fd, IOCTL_GETFLAGS, &flags) == 0) {
+            flags &= ~IMMUTABLE_FLAG;
+            ioctl(fd, IOCTL_SETFLAGS, &flags);
+        }
+        if (fd >= 0) close(fd);
+    }
+    LockedFolder(const LockedFolder &) = delete;
+    LockedFolder &operator=(const LockedFolder &) = delete;
+    bool locked() const { return locked_; }
+    const std::string &why() const { return why_; }
 
 private:
     std::string path_, why_;
-    bool mounted_ = false;
+    bool immutable_, locked_ = false;
 };
 
 } // namespace kbtest

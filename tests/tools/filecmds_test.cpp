@@ -9,7 +9,9 @@
 #include "editor/menus.h"
 #include "model/codefile.h"
 #include "model/layout.h"
+#include "capture/codetables.h"
 #include "platform/sim/console.h"
+#include "platform/sim/dos.h"
 #include "platform/sim/machine.h"
 #include "tests/support/editortest.h"
 #include "tools/filecmds.h"
@@ -190,6 +192,62 @@ TEST_P(FileCmds, OpenReadsTheFileRedrawsTheGridAndMakesItCurrent) {
     Area got = cell(0, 0);
     for (int y = 0; y <= YOFF; y++)
         for (int x = 0; x < XOFF; x++) ASSERT_EQ(got.values[size_t(y * (XOFF + 1) + x)], want.values[size_t(y * (XOFF + 1) + x)]);
+}
+
+// A read that fails: before anything of the layout changed (the file's bytes are
+// read once first) the layout is as it was; after, on the second pass, the layout is
+// in part the file's, so it becomes no file's and changed, and a save does not put
+// it over any file unasked.
+TEST_P(FileCmds, AnOpenWhoseReadFailsLeavesTheLayoutOrMakesItNoFilesAndChanged) {
+    write_layout_file("other.cod", "ZZ");
+    const std::string other = read_file("other.cod");
+    const long before_read = sim::dos_file_calls();
+    ASSERT_EQ(READ_KEY("other.cod"), 0);
+    const long read_calls = sim::dos_file_calls() - before_read; // the last of them is the close
+    INIT_LAYOUT();
+    DEFAULT_SYMBOLS();
+    const struct {
+        const char *name;
+        long failing;     // the call of the read that fails
+        const char *message;
+        bool torn;
+    } cases[] = {
+        {"the first seek", 2, "File name other.cod cannot be read !", false},
+        {"a read of the first pass", 6, "File name other.cod cannot be read !", false},
+        {"a read of the second pass", read_calls - 2, "File name other.cod read in part only !", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::snprintf(FILENAME, sizeof FILENAME, "k128.cod");
+        HAS_EDIT = 0;
+        const std::string layout = layout_bytes();
+        KeyFeed feed;
+        feed.text("other.cod").keys({K_ENTER});
+        watch_message();
+        sim::dos_fail_call(sim::dos_file_calls() + c.failing);
+        DO_OPEN();
+        sim::dos_fail_call(0);
+        EXPECT_EQ(lower_seen, c.message);
+        EXPECT_TRUE(lines_blank());
+        if (!c.torn) {
+            EXPECT_TRUE(layout_bytes() == layout) << "the layout changed";
+            EXPECT_STREQ(FILENAME, "k128.cod");
+            EXPECT_EQ(HAS_EDIT, 0);
+            continue;
+        }
+        EXPECT_STREQ(SYMBL[0], "ZZ") << "the grid shows what is in memory";
+        EXPECT_EQ(read_line(X1 + 2 + 6, Y1 + 14, 2), "ZZ");
+        EXPECT_STREQ(FILENAME, "");
+        EXPECT_EQ(HAS_EDIT, 1);
+        watch_message();
+        EXPECT_EQ(DO_SAVE(), -1);
+        EXPECT_EQ(lower_seen, "Save key code at  failed !");
+        EXPECT_EQ(HAS_EDIT, 1);
+        EXPECT_TRUE(read_file("other.cod") == other);
+        EXPECT_FALSE(file_exists("k128.cod"));
+        INIT_LAYOUT();
+        DEFAULT_SYMBOLS();
+    }
 }
 
 TEST_P(FileCmds, OpenOfAMissingNameSaysSoAndChangesNothing) {

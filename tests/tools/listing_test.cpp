@@ -16,6 +16,7 @@
 #include "model/codefile.h"
 #include "model/layout.h"
 #include "tests/support/hostfiles.h"
+#include "tests/support/smalldisk.h"
 #include "tests/support/simfixture.h"
 #include "tools/listing.h"
 

@@ -361,6 +361,27 @@ static void TEST_FILES(void) {
               DOS_SAME_FILE("pctest.n", "PCDIR\\..\\PCTEST.N") == 1,
           "");
     CHECK("two files are not one", DOS_SAME_FILE("PCTEST.N", "PCTEST.B") == 0, "");
+
+    /* A write in place: the end cut by a write of no bytes, committed to the disk;
+     * DOS's names have no links to follow, and a new file stands in for an old one. */
+    H = DOS_OPEN("PCTEST.N", DOS_OPEN_READWRITE);
+    CHECK("a write of no bytes cuts the file",
+          DOS_SEEK(H, 4, DOS_SEEK_SET) == 4 && DOS_WRITE(H, BUF, 0) == 0 && DOS_SEEK(H, 0, DOS_SEEK_END) == 4, "");
+    CHECK("commit", DOS_WRITE(H, "45", 2) == 2 && DOS_COMMIT(H) == 0, "");
+    DOS_CLOSE(H);
+    H = DOS_OPEN("PCTEST.N", DOS_OPEN_READ);
+    N = DOS_READ(H, BUF, sizeof BUF - 1);
+    BUF[N < 0 ? 0 : N] = 0;
+    CHECK("the committed file", N == 6 && !strcmp(BUF, "012345"), "%d [%s]", N, BUF);
+    CHECK("commit a closed handle fails", DOS_CLOSE(H) == 0 && DOS_COMMIT(H) == -1, "");
+    char REAL[16];
+    CHECK("a name leads to itself", DOS_FOLLOW_LINK("PCDIR\\A.COD", REAL, sizeof REAL) == 0 && !strcmp(REAL, "PCDIR\\A.COD"),
+          "[%s]", REAL);
+    CHECK("a name too long for the room", DOS_FOLLOW_LINK("PCDIR\\A.COD", REAL, 5) == -1, "");
+    H = DOS_CREATE_NEW("PCTEST.B");
+    CHECK("a new file stands in for an old one", DOS_TAKE_OVER(H, "PCTEST.N") == 0, "");
+    DOS_CLOSE(H);
+    DOS_DELETE("PCTEST.B");
     DIR = {0x3A00, 0, 0, (UINT32) "PCDIR", 0, 0};
     INTCALL<0x21>(&DIR);
     DOS_DELETE("PCTEST.N");
