@@ -206,23 +206,27 @@ TEST_P(Inserts, EveryLegendStaysInsideTheInnerMarginAtEverySize) {
         }
 }
 
+// A key string's insert with the text T, and a key symbol's of LINES and LABEL.
+Insert text_insert(const std::string &corner, const std::string &t) {
+    Insert in;
+    in.kind = Insert::KEY_STRING;
+    in.corner = corner;
+    in.text = t;
+    return in;
+}
+Insert symbol_insert(std::vector<std::string> lines, const std::string &label) {
+    Insert in;
+    in.corner = "128";
+    in.lines = lines;
+    in.label = label;
+    return in;
+}
+
 TEST(Fitting, LargestSizeThatHoldsTheLegendAndAnEllipsisOnlyBelowTheSmallest) {
     legends::Fonts fonts;
     ASSERT_TRUE(fonts.ok()) << fonts.error();
-    auto text = [](const std::string &t) {
-        Insert in;
-        in.kind = Insert::KEY_STRING;
-        in.corner = "1";
-        in.text = t;
-        return in;
-    };
-    auto symbol = [](std::vector<std::string> lines, const std::string &label) {
-        Insert in;
-        in.corner = "128";
-        in.lines = lines;
-        in.label = label;
-        return in;
-    };
+    auto text = [](const std::string &t) { return text_insert("1", t); };
+    auto symbol = symbol_insert;
     const struct {
         Insert insert;
         double size_mm;
@@ -265,20 +269,8 @@ TEST(Fitting, LargestSizeThatHoldsTheLegendAndAnEllipsisOnlyBelowTheSmallest) {
 TEST(Fitting, TheSizeFoundByHalvesIsTheLargestThatFits) {
     legends::Fonts fonts;
     ASSERT_TRUE(fonts.ok()) << fonts.error();
-    auto text = [](const std::string &t) {
-        Insert in;
-        in.kind = Insert::KEY_STRING;
-        in.corner = "17";
-        in.text = t;
-        return in;
-    };
-    auto symbol = [](std::vector<std::string> lines, const std::string &label) {
-        Insert in;
-        in.corner = "128";
-        in.lines = lines;
-        in.label = label;
-        return in;
-    };
+    auto text = [](const std::string &t) { return text_insert("17", t); };
+    auto symbol = symbol_insert;
     std::string words; // 79 characters, words of one to nine letters
     for (int n = 1; words.size() < 79; n = n % 9 + 1) words += (words.empty() ? "" : " ") + std::string(size_t(n), 'W');
     words.resize(79);
