@@ -29,6 +29,8 @@ static INT16 MAY_POLL(void) {
 }
 
 #define DLY100_HALFCOUNTS 94 /* half-counts of the timer in one DLY100, about 79 us */
+#define LOOKS_PER_READ 32    /* looks at KYBFLG, an I/O delay apart, between two timer
+                                reads of a wait (a read holds interrupts off) */
 
 INT16 VWFIBE_I(UINT32 *COUNT) {
     UINT32 N = *COUNT ? *COUNT : KBC_WAIT_READS;
@@ -80,30 +82,40 @@ UINT16 GETTICKETTE(void) {
  * count drops by one per clock (1.193182 MHz); a reload shows as a rise. The target
  * is kept in 32 bits: when the last read before a reload was still above the target
  * and the next one already follows the reload, the pause is over, and a 16-bit sum
- * would wrap negative and hold the pause for a whole timer period. With BITS not 0
- * the pause ends early, at the first look that finds one of them set in KYBFLG: an
- * answer is taken as soon as it comes, not up to a pause later. 1 then. */
-static INT16 PAUSE_UNLESS(UINT8 BITS) {
+ * would wrap negative and hold the pause for a whole timer period. */
+void DLY100(void) {
     INT16 T0 = (INT16)GETTICKETTE();
     INT32 TARGET = (INT32)T0 - DLY100_HALFCOUNTS;
     INT16 PREVIOUS = T0;
     INT16 T;
     do {
-        if (KYBFLG & BITS) return 1;
         T = (INT16)GETTICKETTE();
         if (T > PREVIOUS) TARGET += T;
         PREVIOUS = T;
     } while (T > TARGET);
-    return (KYBFLG & BITS) != 0;
 }
 
-void DLY100(void) { PAUSE_UNLESS(0); }
-
+/* The waits for the keyboard count their polls (DLY100's length each) on one running
+ * sum of the timer, and look at KYBFLG between two reads of it with interrupts on (a
+ * timer read holds them off): an answer is taken as soon as it comes, not a pause or
+ * a read later. A reload of the count (a rise) counts as the way down to 0. */
 INT16 AWAIT_KYBFLG(UINT8 BITS, UINT16 POLLS) {
+    INT16 PREVIOUS = (INT16)GETTICKETTE(), T, LOOK;
+    INT32 ELAPSED = 0, DUE = 0;
     UINT16 POLL;
-    for (POLL = 0; POLL < POLLS && MAY_POLL(); POLL++)
-        if (PAUSE_UNLESS(BITS)) return 1;
-    return 0;
+    for (POLL = 0; POLL < POLLS && MAY_POLL(); POLL++) {
+        DUE += DLY100_HALFCOUNTS;
+        while (ELAPSED < DUE) {
+            for (LOOK = 0; LOOK < LOOKS_PER_READ; LOOK++) {
+                if (KYBFLG & BITS) return 1;
+                IO_DELAY();
+            }
+            T = (INT16)GETTICKETTE();
+            ELAPSED += T > PREVIOUS ? PREVIOUS : PREVIOUS - T;
+            PREVIOUS = T;
+        }
+    }
+    return (KYBFLG & BITS) != 0;
 }
 
 INT16 KBDCMD_ONCE(UINT8 B) {
@@ -135,7 +147,6 @@ INT16 KBDCMD(UINT8 B) {
  * answers no byte: it is marked as stray. */
 DEFINE_ISR(KYBISR1) {
     UINT8 B;
-    UINT16 I;
     ENABLE(); /* the timer keeps running; IRQ 1 stays in service until the EOI */
     DSBKYB();
     B = INPORTB(KBC_DATA);
@@ -143,7 +154,7 @@ DEFINE_ISR(KYBISR1) {
     if (B == KB_ACK) {
         KYBFLG |= KYBFLG_ACK;
     } else if (B == KB_RESEND) {
-        for (I = 0; I < RESEND_PAUSE; I++) DLY100();
+        AWAIT_KYBFLG(0, RESEND_PAUSE);
         KYBFLG |= KYBFLG_RESEND;
     } else if (B == KB_SELF_TEST_OK) {
         KYBFLG |= KYBFLG_SELFTEST;

@@ -32,7 +32,7 @@
 #define KBDCMD_ATTEMPTS 3     /* sends of one byte before KBDCMD gives up */
 #define KBDCMD_POLLS 8000     /* DLY100 polls for the answer per attempt */
 #define KBC_WAIT_READS 65536UL /* status reads of a full wait for the input buffer */
-#define RESEND_PAUSE 2000     /* DLY100 pauses of KYBISR1 after a 0xFE */
+#define RESEND_PAUSE 2000     /* polls (DLY100's length) of KYBISR1's pause after a 0xFE */
 #define RESET_ATTEMPTS 3      /* resets of RESET_CONFIRMED before it gives up */
 #define SELF_TEST_POLLS 16000U /* DLY100 polls for the self-test result, about 1.3 s */
 #define STOP_WAIT_POLLS 12500U /* DLY100 polls that every wait for the keyboard shares
@@ -76,8 +76,8 @@ INT16 KBDCMD(UINT8 B);
  * (a stray answer before or after the byte's own) counts as the byte's, and the two
  * leave KYBFLG_STRAY set. */
 INT16 KBDCMD_ONCE(UINT8 B);
-/* Waits at most POLLS DLY100 pauses for one of BITS of KYBFLG; 1 when it came. The
- * wait ends as soon as the bit is set, not at the end of a pause. */
+/* Waits at most POLLS polls of DLY100's length for one of BITS of KYBFLG; 1 when it
+ * came. The wait ends as soon as the bit is set; with BITS 0 it is a pause. */
 INT16 AWAIT_KYBFLG(UINT8 BITS, UINT16 POLLS);
 
 DECLARE_ISR(KYBISR1);   /* interrupt 9 handler of the programming commands */

@@ -76,9 +76,9 @@ int main() {
         double floor = double(f.bytes) * 0.001 + 1.0;
         double ratio = f.machine_s / floor;
         if (ratio > worst) worst = ratio;
-        printf("%-16s %8llu %10.3f %10.3f %8.4f %8d\n", r.name, f.bytes, floor, f.machine_s, ratio, f.result);
+        printf("%-16s %8llu %10.3f %10.3f %8.5f %8d\n", r.name, f.bytes, floor, f.machine_s, ratio, f.result);
     }
-    printf("worst ratio: %.4f (goal <= 1.020)\n", worst);
+    printf("worst ratio: %.5f (goal <= 1.020)\n", worst);
     Figures silent = run(&CONFIG_K128C, "silent", false);
     printf("silent keyboard, kbprog128c: %.3f s machine in %.3f s real, result %d (goal under 2 s real on 2 cores)\n",
            silent.machine_s, silent.real_s, silent.result);

@@ -146,8 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
         // then 0xE9's own 0xFA
         Stray{"resend_after_an_ack", "2:FA+FE", -3, 0, true, false, false, "<EA >FA <00 >FA <E9 >FE >FA <F4 >FA"},
         // A second 0xFA is taken for 0xE9's, and from then on each answer for the next
-        // byte's; the last one is still to come after the second command.
-        Stray{"second_ack", "2:FA+FA", 0, 0, false, false, true, "<EA >FA <00 >FA <E9 >FA <76 >FA <00 >FA <F4 >FA"},
+        // byte's (0xE9's own comes even before the 0x76 has gone); the last one is
+        // still to come after the second command.
+        Stray{"second_ack", "2:FA+FA", 0, 0, false, false, true, "<EA >FA <00 >FA <E9 >FA >FA <76 <00 >FA >FA <F4"},
         // refused, and then acknowledged after all: the answer is not trusted
         Stray{"ack_after_a_resend", "1:FE+FA", -1, 0, true, false, false, "<EA >FE >FA <F4 >FA"},
         // after the closing byte's answer: the 0xFE comes in the next command's wait

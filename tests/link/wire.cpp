@@ -141,7 +141,7 @@ double machine_seconds() { return double(sim::now()) / 1e9; }
 double poll_seconds() {
     constexpr int N = 3000;
     double start = machine_seconds();
-    for (int i = 0; i < N; i++) DLY100();
+    AWAIT_KYBFLG(0, N);
     return (machine_seconds() - start) / N;
 }
 

@@ -73,9 +73,9 @@ void capture_console(std::string *sink);
 // Seconds of machine time.
 double machine_seconds();
 
-// The mean machine time of one answer poll (DLY100) on this machine, measured over
-// a few thousand of them. Waits of the link are counted in polls; the model's poll
-// is about 79 us plus the timer reads that see it end.
+// The mean machine time of one poll of the link's waits (AWAIT_KYBFLG) on this
+// machine, measured over a few thousand of them. Waits of the link are counted in
+// polls; the model's poll is 94 timer clocks, about 79 us.
 double poll_seconds();
 
 } // namespace kbtest
