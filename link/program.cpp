@@ -15,6 +15,8 @@ static INT16 FAILURE;   /* the failure code the final line shows, 0: none */
 static INT16 STOPPED;   /* no reset could be confirmed: nothing more is sent */
 static INT16 ASTRAY;    /* the keyboard may hold what the program did not send */
 
+static const char NOT_RESET[] = "Keyboard not reset: the rest not sent";
+
 UINT8 OPTIONS_BYTE(void) {
     UINT8 B = 0;
     if (CLICK == 0) B |= OPT_NOCLICK;
@@ -91,7 +93,7 @@ static INT16 SEND_PART(PART_FN SEND, INT16 WHICH, const char *TEXT, INT16 NUMBER
     if (R != 0) {
         PRINTG(0, LOWER_LINE, TEXT, PROMPT_COLOR, NUMBER);
         FAILURE = R;
-        if (STOPPED) PRINTG(0, LOWER_LINE, "Keyboard not reset: the rest not sent", PROMPT_COLOR);
+        if (STOPPED) PRINTG(0, LOWER_LINE, NOT_RESET, PROMPT_COLOR);
     }
     return R;
 }
@@ -147,7 +149,7 @@ INT16 DO_PROGRAM(void) {
         if (RESET_CONFIRMED()) SEND_LAYOUT();
         else {
             STOPPED = 1;
-            PRINTG(0, LOWER_LINE, "Keyboard not reset: the rest not sent", PROMPT_COLOR);
+            PRINTG(0, LOWER_LINE, NOT_RESET, PROMPT_COLOR);
         }
         if (ASTRAY) PRINTG(0, LOWER_LINE, "Keyboard out of step again", PROMPT_COLOR);
     }

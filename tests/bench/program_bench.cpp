@@ -22,6 +22,7 @@
 #include "platform/sim/machine.h"
 #include "platform/sim/progkbd.h"
 #include "screen/draw.h"
+#include "tests/link/wire.h"
 
 namespace {
 
@@ -31,24 +32,13 @@ struct Figures {
     INT16 result;
 };
 
-// Every key a key-string key with 16 string bytes.
-void full_layout() {
-    for (int i = 0; i < NKEYS; i++) {
-        FKYCODE[i] = 0;
-        KEYATRI[i] = UINT8(i + 1);
-        for (int b = 0; b < 16; b++) KEYSTR[i][b] = UINT8(0x10 + b);
-        KEYSTR[i][16] = 0;
-        KEYSTR[i][KEYSTR_INUSE] = 1;
-    }
-}
-
 Figures run(const KBCONFIG *cfg, const char *keyboard, bool full) {
     setenv("KBPROG_SIM_KEYBOARD", keyboard, 1);
     sim::boot();
     static std::string shown; // the status lines, kept off the figures
     sim::text_set_mirror(sim::MirrorMode::Plain, &shown);
     INIT_PROGRAM(cfg);
-    if (full) full_layout();
+    if (full) kbtest::full_layout();
     NOW_TEXT = 1;
     auto start = std::chrono::steady_clock::now();
     uint64_t machine_start = sim::now();

@@ -47,27 +47,15 @@ const Build BUILDS[] = {{"kbprog128c", &CONFIG_K128C, DEFAULT},   {"kbprog120m",
                         {"kbprog78c", &CONFIG_K78C, DEFAULT},     {"kbprog128c full", &CONFIG_K128C, FULL},
                         {"kbprog78c commands", &CONFIG_K78C, COMMAND_BYTES}};
 
-// Key index I a key-string key with the LENGTH bytes BYTES.
-void key_string(int i, const UINT8 *bytes, int length) {
-    FKYCODE[i] = 0;
-    KEYATRI[i] = UINT8(i + 1);
-    memset(KEYSTR[i], 0, KEYSTR_SIZE);
-    memcpy(KEYSTR[i], bytes, size_t(length));
-    KEYSTR[i][KEYSTR_INUSE] = 1;
-}
-
 void layout_of(const Build &b) {
     INIT_PROGRAM(b.cfg);
     if (b.kind == FULL) {
-        UINT8 bytes[16];
-        for (int k = 0; k < 16; k++) bytes[k] = UINT8(0x10 + k);
-        for (int i = 0; i < NKEYS; i++) key_string(i, bytes, 16);
+        full_layout();
     } else if (b.kind == COMMAND_BYTES) {
         // key strings that hold the command bytes as data, a code key of them, a delay of 0xF4
-        const UINT8 a[] = {0xEA, 0xE9, 0xF4, 0xFF}, c[] = {0xFF}, d[] = {0xF4, 0xEA, 0x01, 0xE8, 0xFF, 0xEB, 0xEC, 0xE9};
-        key_string(0, c, 1);
-        key_string(4, a, 4);
-        key_string(20, d, 8);
+        key_string_key(0, {0xFF});
+        key_string_key(4, {0xEA, 0xE9, 0xF4, 0xFF});
+        key_string_key(20, {0xF4, 0xEA, 0x01, 0xE8, 0xFF, 0xEB, 0xEC, 0xE9});
         FKYCODE[9] = 0xEA;
         KEYATRI[9] = 0xF4;
         KDELAY = 0xF4;
@@ -86,14 +74,8 @@ struct Tally {
 
 // One batch-mode run of build B with the keyboard's answers ANSWERS; its bytes.
 Outcome run(const Build &b, const std::string &answers, long *bytes = nullptr) {
-    set_keyboard_env({{"KBPROG_SIM_ANSWERS", answers}});
-    layout_of(b);
     static std::string shown;
-    shown.clear();
-    capture_console(&shown);
-    NOW_TEXT = 1;
-    KYBFLG = 0;
-    INT16 result = DO_PROGRAM();
+    INT16 result = program_with(answers, [&b] { layout_of(b); }, &shown);
     if (bytes) *bytes = long(sim::progkbd_bytes_received());
     bool said_ok = shown.find("Program OK") != std::string::npos;
     if (result != 0 && !said_ok) return REPORTED;

@@ -84,12 +84,8 @@ TEST_F(FaultTest, KeyboardThatResendsEverything) {
 
 // Programs in text mode with the answers ANSWERS; the bytes the keyboard received.
 std::vector<uint8_t> received_with(const std::string &answers) {
-    set_keyboard_env({{"KBPROG_SIM_ANSWERS", answers}});
-    INIT_PROGRAM(&CONFIG_K128C);
     std::string shown;
-    capture_console(&shown);
-    NOW_TEXT = 1;
-    DO_PROGRAM();
+    program_with(answers, [] { INIT_PROGRAM(&CONFIG_K128C); }, &shown);
     return received_bytes();
 }
 
@@ -203,14 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Run, StrayInARun,
 // may have taken what follows as commands of its own. The whole layout goes again,
 // and the keyboard ends up holding exactly the layout.
 TEST_F(FaultTest, StrayRefusalInAStringOfCommandBytes) {
-    const std::vector<uint8_t> data = {0xEA, 0xE9, 0xF4, 0xFF, 0xEB, 0xEC};
-    auto layout = [&] {
-        FKYCODE[0] = 0;
-        KEYATRI[0] = 1;
-        memset(KEYSTR[0], 0, KEYSTR_SIZE);
-        memcpy(KEYSTR[0], data.data(), data.size());
-        KEYSTR[0][KEYSTR_INUSE] = 1;
-    };
+    auto layout = [] { key_string_key(0, {0xEA, 0xE9, 0xF4, 0xFF, 0xEB, 0xEC}); };
     keyboard({}, &CONFIG_K78C);
     layout();
     program_in_text_mode();

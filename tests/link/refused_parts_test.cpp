@@ -16,13 +16,7 @@ using namespace kbtest;
 namespace {
 
 // The default 128-key layout with key number 5 a key string.
-void layout_with_a_key_string() {
-    const UINT8 s5[] = {0x1C, 0x32, 0x00};
-    FKYCODE[4] = 0;
-    KEYATRI[4] = 5;
-    memcpy(KEYSTR[4], s5, sizeof s5);
-    KEYSTR[4][KEYSTR_INUSE] = 1;
-}
+void layout_with_a_key_string() { key_string_key(4, {0x1C, 0x32}); }
 
 struct Batch {
     INT16 status;

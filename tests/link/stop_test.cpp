@@ -35,12 +35,9 @@ void PrintTo(const Keyboard &k, std::ostream *os) { *os << k.name; }
 
 // Two keys of 16-byte key strings, so that stops fall inside string commands too.
 void layout_with_strings() {
-    for (int k : {1, 40}) {
-        FKYCODE[k] = 0;
-        KEYATRI[k] = UINT8(k + 1);
-        for (int b = 0; b < KEYSTR_CODES && b < 16; b++) KEYSTR[k][b] = UINT8(0x15 + b);
-        KEYSTR[k][KEYSTR_INUSE] = 1;
-    }
+    std::vector<uint8_t> codes;
+    for (int b = 0; b < 16; b++) codes.push_back(uint8_t(0x15 + b));
+    for (int k : {1, 40}) key_string_key(k, codes);
 }
 
 std::set<std::string> lines(const std::string &text) {

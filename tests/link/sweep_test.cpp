@@ -44,21 +44,12 @@ const KBCONFIG &config_of(int keys) {
 
 const UINT8 STRING_2[] = {0x12, 0x1C, 0x99, 0x00}; // Shift down, A, Shift up
 
-// Key index I a key-string key with BYTES (up to 16, the rest zero).
-void key_string(int i, const std::vector<uint8_t> &bytes) {
-    FKYCODE[i] = 0;
-    KEYATRI[i] = UINT8(i + 1);
-    memset(KEYSTR[i], 0, KEYSTR_SIZE);
-    memcpy(KEYSTR[i], bytes.data(), bytes.size());
-    KEYSTR[i][KEYSTR_INUSE] = 1;
-}
-
 enum class Layout { Small, CommandBytes };
 
 void make_layout(Layout l) {
     if (l == Layout::Small) {
         INIT_PROGRAM(&config_of(3));
-        key_string(1, {STRING_2, STRING_2 + 3});
+        key_string_key(1, {STRING_2, STRING_2 + 3});
         FKYCODE[2] = 0;
         KEYATRI[2] = NULLKEY_ATRI;
         KDELAY = 244;
@@ -68,10 +59,10 @@ void make_layout(Layout l) {
     INIT_PROGRAM(&config_of(4));
     FKYCODE[0] = 0xEA;
     KEYATRI[0] = 0xE9;
-    key_string(1, {0xEA, 0xE9, 0xE8, 0xEB, 0xEC, 0xF4, 0xFF, 0xFE, 0xFA, 0xAA, 0x81});
+    key_string_key(1, {0xEA, 0xE9, 0xE8, 0xEB, 0xEC, 0xF4, 0xFF, 0xFE, 0xFA, 0xAA, 0x81});
     FKYCODE[2] = 0xF4;
     KEYATRI[2] = 0xFF;
-    key_string(3, {0xFF, 0xF4, 0xE8, 0xEA, 0x81, 0xFE, 0xFA, 0xAA, 0xEB, 0xEC, 0xE9, 0xF4, 0xFF, 0xEA, 0xF4, 0xE8});
+    key_string_key(3, {0xFF, 0xF4, 0xE8, 0xEA, 0x81, 0xFE, 0xFA, 0xAA, 0xEB, 0xEC, 0xE9, 0xF4, 0xFF, 0xEA, 0xF4, 0xE8});
     const UINT8 locks[LOCK_POSITIONS][2] = {{0xEB, 0xEC}, {0xF4, 0xFF}, {0xFE, 0xFA}, {0xAA, 0x81}, {0xE8, 0xE9}, {0xEA, 0xF4}};
     for (int p = 0; p < LOCK_POSITIONS; p++) {
         LKYCODE[p] = locks[p][0];
@@ -88,14 +79,8 @@ struct RunResult {
 
 // One run of layout L in batch text mode, with the keyboard's answers ANSWERS.
 RunResult program_layout(Layout l, const std::string &answers) {
-    set_keyboard_env({{"KBPROG_SIM_ANSWERS", answers}});
-    make_layout(l);
-    KYBFLG = 0;
-    NOW_TEXT = 1;
-    TEXT_CLEAR();
     RunResult r;
-    capture_console(&r.shown);
-    r.result = DO_PROGRAM();
+    r.result = program_with(answers, [l] { make_layout(l); }, &r.shown);
     r.memory = held_memory();
     r.received = sim::progkbd_bytes_received();
     return r;

@@ -10,6 +10,7 @@
 #include "link/kbdlink.h"
 #include "link/program.h"
 #include "model/layout.h"
+#include "screen/draw.h"
 #include "platform/sim/console.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/progkbd.h"
@@ -73,6 +74,31 @@ std::string refuse_sends(const std::function<std::vector<uint8_t>(const std::str
         after = at + offset + 3;
     }
     return answers;
+}
+
+void key_string_key(int i, const std::vector<uint8_t> &codes) {
+    FKYCODE[i] = 0;
+    KEYATRI[i] = UINT8(i + 1);
+    memset(KEYSTR[i], 0, KEYSTR_SIZE);
+    memcpy(KEYSTR[i], codes.data(), std::min<size_t>(codes.size(), KB_STRING_BYTES));
+    KEYSTR[i][KEYSTR_INUSE] = 1;
+}
+
+void full_layout() {
+    std::vector<uint8_t> codes;
+    for (int b = 0; b < KB_STRING_BYTES; b++) codes.push_back(uint8_t(0x10 + b));
+    for (int i = 0; i < NKEYS; i++) key_string_key(i, codes);
+}
+
+INT16 program_with(const std::string &answers, const std::function<void()> &layout, std::string *shown) {
+    set_keyboard_env({{"KBPROG_SIM_ANSWERS", answers}});
+    layout();
+    KYBFLG = 0;
+    NOW_TEXT = 1;
+    TEXT_CLEAR();
+    shown->clear();
+    capture_console(shown);
+    return DO_PROGRAM();
 }
 
 static std::string bytes_line(const std::string &what, const std::vector<uint8_t> &bytes) {

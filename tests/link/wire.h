@@ -42,6 +42,17 @@ int find_bytes(const std::vector<uint8_t> &stream, const std::vector<uint8_t> &b
 std::string refuse_sends(const std::function<std::vector<uint8_t>(const std::string &)> &run,
                          const std::string &command, int offset, int sends, const char *answer = "FE");
 
+// Key index I a key-string key (attribute I + 1, its own slot) with the code bytes
+// CODES (the first 16; the rest of the slot zero).
+void key_string_key(int i, const std::vector<uint8_t> &codes);
+// Every key of the build a key-string key of 16 code bytes: the longest run.
+void full_layout();
+
+// One programming run in batch text mode: the keyboard answering as ANSWERS say, the
+// layout LAYOUT makes (it starts the program's state, INIT_PROGRAM); DO_PROGRAM's
+// result, and what the console showed into *SHOWN.
+INT16 program_with(const std::string &answers, const std::function<void()> &layout, std::string *shown);
+
 // What the keyboard must hold for the model's layout to work, in the form of
 // progkbd_memory_text: the options, every key, the string of every key-string key, the
 // whole delay record, the six key-lock positions. Slots that no key uses and matrix
