@@ -63,6 +63,7 @@ constexpr int SETTLE_MS = 50;         // an answer after the self-test's 0xAA: a
 constexpr int SELF_TEST_MS = 1500;    // a keyboard's self-test takes up to 750 ms
 constexpr int RESET_TRIES = 20;       // resets sent at most: a key string's 16 bytes and more
 constexpr int DRAIN_READS = 64;
+constexpr size_t HEADING_BYTES = 4096; // of the program's wire log: its heading is a few lines
 constexpr uint8_t KB_ACK = 0xFA, KB_RESEND = 0xFE, KB_SELF_TEST_OK = 0xAA;
 constexpr uint8_t KB_CMD_ENABLE = 0xF4, KB_CMD_RESET = 0xFF;
 const char SERIO_TRANSLATED[] = "06"; // serio type of an i8042 port that translates to set 1
@@ -262,8 +263,10 @@ void close_keyboard(const std::string &node, const std::string &log_path, int64_
     Closing c;
     c.origin = started;
     if (!log_path.empty()) {
-        std::ifstream in(log_path);
-        std::string head((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ifstream in(log_path); // its heading: the lines before the first byte's
+        std::string head(HEADING_BYTES, '\0');
+        in.read(&head[0], HEADING_BYTES);
+        head.resize(size_t(in.gcount()));
         int64_t on = sim::wire_log_monotonic_start(head);
         if (on >= 0) c.origin = on;
         c.log = fopen(log_path.c_str(), "a");

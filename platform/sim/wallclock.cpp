@@ -4,10 +4,10 @@
 #include <poll.h>
 
 #include <cerrno>
-#include <chrono>
 #include <ctime>
 
 #include "platform/sim/machine.h"
+#include "platform/sim/wirelog.h"
 
 namespace sim {
 namespace {
@@ -37,10 +37,9 @@ bool sleep_or_input(int64_t ns) {
 
 } // namespace
 
-int64_t wall_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+// The same clock as the wire log's heading names (its "monotonic clock"), so that a
+// real keyboard's times and the wrapper's after them count alike.
+int64_t wall_ns() { return wire_log_monotonic_now(); }
 
 
 void wallclock_level() {
