@@ -34,11 +34,6 @@ int descriptor(const std::string &digits) {
 
 bool starts(const std::string &s, const char *prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
 
-std::string folder_of(const std::string &path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string last_reason(const char *otherwise) {
     int err = sim::dos_error();
     return err ? reason(err) : otherwise;
@@ -128,14 +123,14 @@ std::string why_not_written(const std::string &name) {
         if (::access(name.c_str(), W_OK) != 0) return reason(errno);
     } else if (::lstat(name.c_str(), &st) == 0) {
         return "a link that leads nowhere";
-    } else if (::stat(folder_of(name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    } else if (::stat(sim::folder_of(name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         return "no such folder";
     }
     int taken = 0;
     for (int n = 0; n < 100; n++) {
         char work[16];
         std::snprintf(work, sizeof work, "/KBPROG%02d.$$$", n);
-        taken += ::lstat((folder_of(name) + work).c_str(), &st) == 0;
+        taken += ::lstat((sim::folder_of(name) + work).c_str(), &st) == 0;
     }
     if (taken == 100) return "every work name beside it is taken (KBPROG00.$$$ .. KBPROG99.$$$)";
     return last_reason("it cannot be written");
@@ -200,13 +195,6 @@ bool write_stream(int fd, const std::string &bytes, std::string *why) {
         return false;
     }
     return true;
-}
-
-void sync_folder(const std::string &name) {
-    int fd = ::open(folder_of(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    ::close(fd);
 }
 
 std::string write_layout(const std::string &name, const std::string &bytes) {

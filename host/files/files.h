@@ -38,9 +38,6 @@ Read read_whole(const std::string &name, size_t limit, std::string *bytes, std::
 // of), then synced to the disk where FD is a file. false with the reason in *WHY.
 bool write_stream(int fd, const std::string &bytes, std::string *why);
 
-// The folder that holds NAME synced to the disk, so that a rename there is on it too.
-void sync_folder(const std::string &name);
-
 // BYTES, a layout's text, to NAME: to the stream it stands for, or into the file by
 // the program's own safe replace (WORK_CREATE, SAFE_KEEP: the file stays what it is,
 // and only a complete one, on the disk, takes its place). "" or the reason.

@@ -17,15 +17,11 @@
 
 #include "host/files/files.h"
 #include "model/codefile.h"
+#include "platform/sim/dos.h"
 
 namespace legends {
 
 namespace {
-
-std::string folder_of(const std::string &path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string base_of(const std::string &path) {
     size_t slash = path.rfind('/');
@@ -36,7 +32,7 @@ std::string reason() { return hostfiles::reason(errno); }
 
 // A new empty file with a unique name beside TARGET; "" when none can be made.
 std::string new_work_file(const std::string &target) {
-    std::string name = folder_of(target) + "/." + base_of(target) + ".XXXXXX";
+    std::string name = sim::folder_of(target) + "/." + base_of(target) + ".XXXXXX";
     int fd = mkstemp(&name[0]);
     if (fd < 0) return "";
     mode_t mask = umask(0);
@@ -201,7 +197,7 @@ bool replace_all(std::vector<Target> &targets, std::string &error) {
             ok = false;
         }
         if (!ok) std::remove(t.work.c_str());
-        else hostfiles::sync_folder(t.file); // the new name on the disk too
+        else sim::sync_folder(t.file); // the new name on the disk too
     }
     return ok;
 }

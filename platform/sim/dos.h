@@ -4,10 +4,13 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 
 namespace sim {
 void dos_files_reset();                          // closes every file handle, forgets faults and counts
 void console_write(const char *s, size_t n);     // characters to the DOS console
+std::string folder_of(const std::string &name);  // the host folder that holds the file NAME ("." for none)
+void sync_folder(const std::string &name);       // that folder to the disk, so a rename in it is there too
 
 // ---- faults of the file calls, for tests ----
 // Every file call (create, open, read, write, seek, commit, close, delete, rename,

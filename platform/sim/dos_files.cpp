@@ -121,6 +121,9 @@ INT16 open_plain(const char *NAME, int flags) {
     return h;
 }
 
+} // namespace
+
+namespace sim {
 std::string folder_of(const std::string &name) {
     size_t slash = name.rfind('/');
     return slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
@@ -134,9 +137,6 @@ void sync_folder(const std::string &name) {
     ::close(fd);
 }
 
-} // namespace
-
-namespace sim {
 void dos_files_reset() {
     for (int h = FIRST_FILE; h < MAX_HANDLES; h++)
         if (used[h]) {
@@ -273,8 +273,8 @@ INT16 DOS_RENAME(const char *FROM, const char *TO) {
         if (::lstat(TO, &st) == 0) return failure(EEXIST);
         if (::rename(FROM, TO) != 0) return failure();
     }
-    sync_folder(TO);
-    if (folder_of(FROM) != folder_of(TO)) sync_folder(FROM);
+    sim::sync_folder(TO);
+    if (sim::folder_of(FROM) != sim::folder_of(TO)) sim::sync_folder(FROM);
     return 0;
 }
 
@@ -313,7 +313,7 @@ INT16 DOS_FOLLOW_LINK(const char *NAME, char *OUT, UINT16 SIZE) {
         if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
         if (hops == MAX_LINKS) return failure(ELOOP);
         struct statfs fs;
-        if (::statfs(folder_of(name).c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) return failure(EINVAL);
+        if (::statfs(sim::folder_of(name).c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) return failure(EINVAL);
         char target[PATH_MAX];
         ssize_t n = ::readlink(name.c_str(), target, sizeof target - 1);
         if (n <= 0) return failure();
