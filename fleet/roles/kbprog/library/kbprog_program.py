@@ -32,17 +32,50 @@ description:
     and the run's text in I(dir), and writes the record only after exit status 0.
   - In check mode reports whether the terminal would be programmed; changes nothing.
 options:
-  dir: {description: the terminal's folder for the code file, the logs and the record, type: path, required: true}
-  build: {description: the build (k128c k120m k120c k78m k78c), type: str, required: true}
-  program: {description: the build's program, found on the PATH, type: str, required: true}
-  codefile: {description: the code file's name in I(dir), type: str, required: true}
-  layout: {description: the code file's bytes, base64, type: str, required: true}
-  sha256: {description: their SHA-256, checked on arrival and kept in the record, type: str, required: true}
-  env: {description: extra environment variables for the program, type: dict, default: {}}
-  real: {description: run the program through the wrapper, type: bool, default: true}
-  wrapper: {description: the real-keyboard wrapper, found on the PATH, type: str, default: kbprog-real-keyboard}
-  force: {description: program even when the record says the keyboard holds the layout, type: bool, default: false}
-  timeout: {description: seconds before the run is asked to stop (TERM; KILL 10 s later), type: int, default: 300}
+  dir:
+    description: the terminal's folder for the code file, the logs and the record
+    type: path
+    required: true
+  build:
+    description: the build, one of k128c k120m k120c k78m k78c
+    type: str
+    required: true
+  program:
+    description: the build's program, found on the PATH
+    type: str
+    required: true
+  codefile:
+    description: the code file's name in I(dir)
+    type: str
+    required: true
+  layout:
+    description: the code file's bytes, base64
+    type: str
+    required: true
+  sha256:
+    description: their SHA-256, checked on arrival and kept in the record
+    type: str
+    required: true
+  env:
+    description: extra environment variables for the program
+    type: dict
+    default: {}
+  real:
+    description: run the program through the wrapper
+    type: bool
+    default: true
+  wrapper:
+    description: the real-keyboard wrapper, found on the PATH
+    type: str
+    default: kbprog-real-keyboard
+  force:
+    description: program even when the record says the keyboard holds the layout
+    type: bool
+    default: false
+  timeout:
+    description: seconds before the run is asked to stop (TERM; KILL 30 s later)
+    type: int
+    default: 300
 """
 
 RECORD = "fleet-record.json"
@@ -138,11 +171,12 @@ def run(argv, folder, env, timeout):
     try:
         out, err = proc.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:
-        # TERM ends a programming run at its next command boundary.
+        # TERM ends a programming run at its next command boundary; the wrapper then
+        # resets the keyboard and gives the port back (some 8 s at most).
         stopped = "stopped after %d s" % timeout
         proc.send_signal(signal.SIGTERM)
         try:
-            out, err = proc.communicate(timeout=10)
+            out, err = proc.communicate(timeout=30)
         except subprocess.TimeoutExpired:
             proc.kill()
             out, err = proc.communicate()
