@@ -263,8 +263,8 @@ def main():
         failed("cannot run %s: %s" % (argv[0], e.strerror or e))
     out_lines, err_lines = text_lines(out), text_lines(err)
     last, reason = describe(rc, out_lines, err_lines)
-    if stopped:
-        reason = "%s: %s" % (stopped, reason or last)
+    if stopped and reason is not None:  # exit status 0: it had done all the same
+        reason = "%s: %s" % (stopped, reason)
     result.update(rc=rc, line=last, part_line=part_line(out_lines), seconds=round(time.time() - started, 3))
 
     log = ["# command: %s" % " ".join(argv), "# in: %s" % folder,
