@@ -15,6 +15,11 @@
 #include "screen/draw.h"
 #include "tools/filecmds.h"
 
+/* The project's version, from the file VERSION: the build passes it (CMakeLists.txt). */
+#ifndef KBPROG_VERSION
+#error "KBPROG_VERSION must be given by the build"
+#endif
+
 /* Options that carry a value: the first characters are compared, the rest is the
  * value. Each option has its lower- and its upper-case form, nothing in between. */
 #define OPT_EXTKB_LEN 7
@@ -55,6 +60,7 @@ INT16 READ_OPTIONS(INT16 ARGC, char **ARGV) {
         if (STARTS_WITH(A, "-delay=", "-DELAY=", OPT_DELAY_LEN)) KDELAY = DELAY_VALUE(A + OPT_DELAY_LEN);
         if (STARTS_WITH(A, "-PROGRAM=", "-program=", OPT_PROGRAM_LEN)) return I;
         if (IS_OPTION(A, "--help", "--HELP") || IS_OPTION(A, "-?", "/?")) return OPTIONS_HELP;
+        if (IS_OPTION(A, "--version", "--VERSION")) return OPTIONS_VERSION;
     }
     return -1;
 }
@@ -69,6 +75,7 @@ static const char *const USAGE[] = {
     "  -NOKB          no external PC keyboard behind the keyboard",
     "  -MODEKEY       the mode key on",
     "  --help, -?, /? this text",
+    "  --version      the program's name, version and title",
     "Exit status with -PROGRAM=: 0 Program OK; 1 FILE cannot be read or is no code",
     "file of this build; 2 a part of the layout did not reach the keyboard.",
 };
@@ -84,6 +91,15 @@ void SHOW_USAGE(void) {
     DOS_PUTS("Without -PROGRAM= the editor starts with the code file ");
     DOS_PUTS(KBCFG->DEFFILE);
     DOS_PUTS(" (F1 there\nlists its keys); it ends with exit status 3 when there is no graphics screen.\n");
+}
+
+void SHOW_VERSION(void) {
+    /* The deliverable's name is "kbprog" and the configuration's without its "k". */
+    DOS_PUTS("kbprog");
+    DOS_PUTS(KBCFG->NAME + 1);
+    DOS_PUTS(" " KBPROG_VERSION " (");
+    DOS_PUTS(KBCFG->TITLE);
+    DOS_PUTS(")\n");
 }
 
 void INIT_PROGRAM(const KBCONFIG *CFG) {
@@ -102,6 +118,10 @@ INT16 MAIN(INT16 ARGC, char **ARGV) {
     INT16 BATCH = READ_OPTIONS(ARGC, ARGV);
     if (BATCH == OPTIONS_HELP) {
         SHOW_USAGE();
+        return EXIT_USAGE_SHOWN;
+    }
+    if (BATCH == OPTIONS_VERSION) {
+        SHOW_VERSION();
         return EXIT_USAGE_SHOWN;
     }
     if (BATCH >= 0) return BATCH_MAIN(ARGV[BATCH] + OPT_PROGRAM_LEN);

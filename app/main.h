@@ -9,7 +9,7 @@
 #define EXIT_NO_FILE 1      /* the code file could not be read, or is no code file of this build */
 #define EXIT_KEY_FAILED 2   /* a part of the run failed (its line, then "Error code") */
 
-/* Exit status after the usage (--help, -?, /?). */
+/* Exit status after the usage (--help, -?, /?) and after the version (--version). */
 #define EXIT_USAGE_SHOWN 0
 
 /* Exit status of the editor's road. */
@@ -22,8 +22,8 @@
 void INIT_PROGRAM(const KBCONFIG *CFG);
 
 /* Reads the options into the layout model, then takes the batch road (with
- * -PROGRAM=) or the editor's, or shows the usage and ends (EXIT_USAGE_SHOWN) without
- * either. The exit status. */
+ * -PROGRAM=) or the editor's, or shows the usage or the version and ends
+ * (EXIT_USAGE_SHOWN) without either. The exit status. */
 INT16 MAIN(INT16 ARGC, char **ARGV);
 
 /* The option loop: KBTYPE_STR "US", then every argument in order (the program's
@@ -39,15 +39,22 @@ INT16 MAIN(INT16 ARGC, char **ARGV);
  *   -program=FILE  the batch road with FILE; later arguments are not read
  *   --help, -?, /? the usage instead of either road (--HELP too); it ends the loop
  *                  as -program= does, so after -program= it is not read
+ *   --version      the version line instead of either road (--VERSION too); it
+ *                  ends the loop as --help does
  *
  * The index of the -PROGRAM= argument, which ends the loop, or -1; OPTIONS_HELP
- * for the usage. */
+ * for the usage, OPTIONS_VERSION for the version. */
 #define OPTIONS_HELP (-2)
+#define OPTIONS_VERSION (-3)
 INT16 READ_OPTIONS(INT16 ARGC, char **ARGV);
 
 /* The usage on standard output: the build's title, the options one a line, what the
  * two roads end with. */
 void SHOW_USAGE(void);
+
+/* One line on standard output: the deliverable's name, the project's version
+ * (KBPROG_VERSION, given by the build from the file VERSION) and the build's title. */
+void SHOW_VERSION(void);
 
 /* The road without -PROGRAM=: the editor. The exit status: EXIT_NO_GRAPHICS after its
  * messages when no graphics screen starts, else 0. A FILENAME at start that is a file

@@ -10,7 +10,7 @@ trap 'rm -rf "$out"' EXIT
 gccinc=$(g++ -m16 -print-file-name=include)
 flags=(-m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics
        -fno-pic -fno-asynchronous-unwind-tables -nostdlib -nostdinc -isystem "$gccinc"
-       -DKB_DOS -I. -Wall)
+       -DKB_DOS -I. -Wall "-DKBPROG_VERSION=\"$(head -n 1 VERSION)\"")  # as CMake passes it from VERSION
 n=0
 for dir in model screen link capture editor tools app platform/gfx; do
   sources=()

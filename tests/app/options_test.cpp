@@ -101,13 +101,20 @@ TEST(ReadOptions, TheBatchArgumentEndsTheLoop) {
 // The usage forms end the loop as the batch argument does: before it they win, after
 // it they are not read; anything near them is an unknown argument.
 TEST(ReadOptions, TheUsageFormsEndTheLoop) {
-    for (const char *form : {"--help", "--HELP", "-?", "/?"}) {
-        SCOPED_TRACE(form);
-        EXPECT_EQ(run(READ_OPTIONS, {form}), OPTIONS_HELP);
-        EXPECT_EQ(run(READ_OPTIONS, {"-repeat", form, "-PROGRAM=x"}), OPTIONS_HELP);
-        EXPECT_EQ(run(READ_OPTIONS, {"-PROGRAM=x", form}), 1);
+    const struct {
+        const char *form;
+        INT16 result;
+    } FORMS[] = {{"--help", OPTIONS_HELP},       {"--HELP", OPTIONS_HELP},      {"-?", OPTIONS_HELP},
+                 {"/?", OPTIONS_HELP},           {"--version", OPTIONS_VERSION}, {"--VERSION", OPTIONS_VERSION}};
+    for (const auto &f : FORMS) {
+        SCOPED_TRACE(f.form);
+        EXPECT_EQ(run(READ_OPTIONS, {f.form}), f.result);
+        EXPECT_EQ(run(READ_OPTIONS, {"-repeat", f.form, "-PROGRAM=x"}), f.result);
+        EXPECT_EQ(run(READ_OPTIONS, {"-PROGRAM=x", f.form}), 1);
     }
-    for (const char *near : {"--Help", "-help", "help", "/h", "-h", "?", "--help=1"}) {
+    EXPECT_EQ(run(READ_OPTIONS, {"--version", "--help"}), OPTIONS_VERSION);
+    for (const char *near : {"--Help", "-help", "help", "/h", "-h", "?", "--help=1", "--Version", "-version",
+                             "-v", "-V", "--version=1"}) {
         SCOPED_TRACE(near);
         EXPECT_EQ(run(READ_OPTIONS, {near}), -1);
     }

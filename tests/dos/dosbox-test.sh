@@ -12,7 +12,8 @@
 #       the host build HOSTPROGRAM sends to its simulated keyboard answering 0xFA to
 #       every byte; the text output shows "Program OK      "; a missing code file
 #       gives the not-found message and a short one its own, and neither sends anything;
-#       /? prints the host build's usage, ends with status 0 and sends nothing.
+#       /? prints the host build's usage and --version its version line, each ends
+#       with status 0 and sends nothing.
 #   dosbox-test.sh font DOSDIR FONT TOOLDIR
 #       DOSBox's video BIOS font (the 8 x 8 font of interrupt 0x10, dumped by
 #       PCTEST FONT) as the PSF file FONT, for the simulated PC to draw the pictures
@@ -118,6 +119,7 @@ batch)
   head -c 100 "$work/c/$code" >"$work/c/SHORT.COD"
   commands+=("$prog -PROGRAM=SHORT.COD > SHORT.TXT")
   commands+=("$prog /? > USAGE.TXT" "IF ERRORLEVEL 1 ECHO failed > USAGEST.TXT")
+  commands+=("$prog --version > VERSION.TXT" "IF ERRORLEVEL 1 ECHO failed > VERSIOST.TXT")
   bash "$run" --debug "$work/dosbox.log" --timeout 180 "$work/c" "${commands[@]}" \
     || fail "DOSBox did not finish (status $?)"
 
@@ -171,6 +173,12 @@ batch)
   [ ! -s "$work/c/USAGEST.TXT" ] || fail "$prog /?: exit status not 0"
   [ ! -s "$work/dos$((${#runs[@]} + 2)).txt" ] || fail "$prog /?: bytes were sent to the keyboard"
   echo "$prog /?: the usage, status 0, nothing sent"
+  # The version line: the host build's, status 0, nothing sent.
+  (cd "$work/host" && timeout 60 "$host" --version | sed -e 's/$/\r/' >"$work/version.txt")
+  cmp -s "$work/version.txt" "$work/c/VERSION.TXT" || { diff "$work/version.txt" "$work/c/VERSION.TXT" | head; fail "$prog --version: another line than the host build's"; }
+  [ ! -s "$work/c/VERSIOST.TXT" ] || fail "$prog --version: exit status not 0"
+  [ ! -s "$work/dos$((${#runs[@]} + 3)).txt" ] || fail "$prog --version: bytes were sent to the keyboard"
+  echo "$prog --version: $(head -n 1 "$work/version.txt" | tr -d '\r'), status 0, nothing sent"
   ;;
 
 gfx)
