@@ -10,26 +10,18 @@
 
 namespace layouttext {
 
-const char *const USAGE =
-    "usage: kbtool CONFIG export FILE [OUT.json]\n"
-    "       kbtool CONFIG import IN.json FILE\n"
-    "       kbtool CONFIG diff A B\n"
-    "export writes code file FILE as JSON text to OUT.json (standard output without it);\n"
-    "import checks IN.json whole and only then writes it into code file FILE;\n"
-    "diff prints the differences of two layouts, each a code file or JSON text\n"
-    "(status 0 equal, 1 different, 2 error). \"-\" is the standard input or output.\n";
-
 namespace {
 
 constexpr int DONE = 0;
 constexpr int FAILED = 1;
 constexpr int INVALID = 2;
-constexpr int NOT_MINE = -1;
 
 int say(int status, const std::string &message) {
     std::fprintf(stderr, "kbtool: %s\n", message.c_str());
     return status;
 }
+
+} // namespace
 
 int export_layout(const char *file, const char *out) {
     Layout layout;
@@ -60,15 +52,6 @@ int diff_layouts(const char *a, const char *b) {
     for (const std::string &d : differences(left, right)) lines += d + "\n";
     if (!hostfiles::write_stream(1, lines, &error)) return say(INVALID, "cannot write the standard output: " + error);
     return lines.empty() ? 0 : 1;
-}
-
-} // namespace
-
-int command(const char *name, int argc, char **argv) {
-    if (std::strcmp(name, "export") == 0 && (argc == 1 || argc == 2)) return export_layout(argv[0], argc == 2 ? argv[1] : "-");
-    if (std::strcmp(name, "import") == 0 && argc == 2) return import_layout(argv[0], argv[1]);
-    if (std::strcmp(name, "diff") == 0 && argc == 2) return diff_layouts(argv[0], argv[1]);
-    return NOT_MINE;
 }
 
 } // namespace layouttext

@@ -34,42 +34,24 @@ int fail(int status, const std::string &what) {
     return status;
 }
 
-int usage(const std::string &what) {
-    return fail(EXIT_USAGE, what + "\nusage: kbtool CONFIG legends FILE OUT [--size MM] [--paper a4|letter]" +
-                                "\nOUT ends in .pdf, .svg or .png; inserts of MM millimetres (default 14), A4 unless told.");
-}
-
 struct Request {
     std::string file, out;
     double size_mm = DEFAULT_SIZE_MM;
     const Paper *paper = find_paper("a4");
 };
 
-// The arguments into R; "" or what is wrong with them.
-std::string parse(int argc, char **argv, Request &r) {
-    std::vector<std::string> names;
-    for (int i = 0; i < argc; i++) {
-        std::string word = argv[i];
-        if (word == "--size" || word == "--paper") {
-            if (i + 1 == argc) return word + " wants a value";
-            std::string value = argv[++i];
-            if (word == "--paper") {
-                r.paper = find_paper(value);
-                if (!r.paper) return "unknown paper \"" + value + "\"";
-                continue;
-            }
-            char *end = nullptr;
-            r.size_mm = std::strtod(value.c_str(), &end);
-            if (value.empty() || *end != 0 || !(r.size_mm == r.size_mm)) return "--size is not a number: " + value;
-        } else if (word.compare(0, 2, "--") == 0) {
-            return "unknown option " + word;
-        } else {
-            names.push_back(word);
-        }
+// The options' values into R; "" or what is wrong with them.
+std::string parse(const char *size_mm, const char *paper, Request &r) {
+    if (paper) {
+        r.paper = find_paper(paper);
+        if (!r.paper) return std::string("unknown paper \"") + paper + "\"";
     }
-    if (names.size() != 2) return "wants FILE and OUT";
-    r.file = names[0];
-    r.out = names[1];
+    if (size_mm) {
+        const std::string value = size_mm;
+        char *end = nullptr;
+        r.size_mm = std::strtod(value.c_str(), &end);
+        if (value.empty() || *end != 0 || !(r.size_mm == r.size_mm)) return "--size is not a number: " + value;
+    }
     double largest = max_size_mm(*r.paper);
     if (r.size_mm < MIN_SIZE_MM || r.size_mm > largest) {
         char range[96];
@@ -118,20 +100,23 @@ std::string printable(const std::string &name) {
 
 } // namespace
 
-int command(int argc, char **argv) {
+int command(const std::string &file, const std::string &out, const char *size_mm, const char *paper) {
     Request r;
-    std::string wrong = parse(argc, argv, r);
-    if (!wrong.empty()) return usage(wrong);
+    r.file = file;
+    r.out = out;
+    std::string wrong = parse(size_mm, paper, r);
+    if (!wrong.empty()) return fail(EXIT_USAGE, wrong);
     Format format;
-    if (!format_of(r.out, format)) return usage(r.out + ": the name must end in .pdf, .svg or .png");
+    if (!format_of(r.out, format)) return fail(EXIT_USAGE, r.out + ": the name must end in .pdf, .svg or .png");
     std::time_t when;
     if (!sheet_time(when))
-        return usage("SOURCE_DATE_EPOCH is not a number of seconds from 0 to " + std::to_string(LAST_SECOND) +
+        return fail(EXIT_USAGE, "SOURCE_DATE_EPOCH is not a number of seconds from 0 to " + std::to_string(LAST_SECOND) +
                      " (the end of the year 9999)");
     SET_RIGHTARROW(); // as READ_CODEFILE does
     layouttext::Layout layout;
     std::string error;
-    if (layouttext::read_code_file(r.file, &layout, &error) != layouttext::READ_OK) return fail(EXIT_USAGE, error);
+    if (layouttext::read_layout_file(r.file, &layout, &error) != layouttext::READ_OK) return fail(EXIT_USAGE, error);
+    layouttext::to_model(layout); // the inserts are read from the layout in memory
 
     Fonts fonts;
     if (!fonts.ok()) return fail(EXIT_FAILED, fonts.error());
@@ -139,7 +124,7 @@ int command(int argc, char **argv) {
     const double size = r.size_mm * PT_PER_MM;
     const std::vector<Page> pages = place_inserts(inserts.size(), LOCK_POSITIONS, *r.paper, size);
     for (const std::string &f : page_files(r.out, format, pages.size()))
-        if (hostfiles::same_file(r.file, f)) return usage(f + " is the code file itself");
+        if (hostfiles::same_file(r.file, f)) return fail(EXIT_USAGE, f + " is the code file itself");
 
     char build[160];
     std::snprintf(build, sizeof build, "kbprog%s: %s", KBCFG->NAME + 1, KBCFG->TITLE);

@@ -1,4 +1,5 @@
 // real-keyboard [--port PORT] [--log FILE] PROGRAM [ARGS...]
+// real-keyboard --help | --version
 //
 // Runs PROGRAM, a kbprog host program, with the keyboard on the PC's keyboard port
 // PORT (default serio0) as its keyboard: loads the serio_raw driver if needed, binds
@@ -21,8 +22,10 @@
 // STOP_GRACE_MS later is killed.
 //
 // Exit status: PROGRAM's (128 + N when signal N ended it); 1 when the wrapper refused
-// (not root, no such port, not a keyboard port, the port in use, serio_raw not bound),
-// with a message, before PROGRAM ran.
+// (not root, no such port, not a keyboard port, the port in use, serio_raw not bound,
+// arguments it does not know), with a message, before PROGRAM ran; 0 after --help
+// (the usage, on stdout) and --version. The package installs it as
+// kbprog-real-keyboard; the usage and the version name it as it was called.
 //
 // For tests the roots can be pointed elsewhere: REAL_KEYBOARD_SYSFS (default /sys),
 // REAL_KEYBOARD_DEV (default /dev), REAL_KEYBOARD_MODPROBE (default modprobe).
@@ -81,9 +84,33 @@ void say(const std::string &what) {
     exit(EXIT_REFUSED);
 }
 
+std::string called = "real-keyboard"; // the name it was run by, for the usage
+
 [[noreturn]] void usage() {
-    fprintf(stderr, "usage: real-keyboard [--port PORT] [--log FILE] PROGRAM [ARGS...]   (PORT default serio0)\n");
+    fprintf(stderr, "usage: %s [--port PORT] [--log FILE] PROGRAM [ARGS...]   (PORT default serio0)\n", called.c_str());
     exit(EXIT_REFUSED);
+}
+
+[[noreturn]] void help() {
+    printf("usage: %s [--port PORT] [--log FILE] PROGRAM [ARGS...]\n"
+           "       %s --help | --version\n"
+           "Runs PROGRAM, a kbprog host program (kbprog128c ... kbprog78c), with the POS\n"
+           "keyboard on the PC's keyboard port as its keyboard: serio_raw bound to the port,\n"
+           "PROGRAM run with KBPROG_KEYBOARD naming its device, then the keyboard's command\n"
+           "closed and the keyboard reset, however PROGRAM ended, and the port given back\n"
+           "to atkbd. Run as root. One run per port.\n"
+           "\n"
+           "Options (--opt=value or --opt value):\n"
+           "  --port PORT   the keyboard port under /sys/bus/serio/devices (default serio0)\n"
+           "  --log FILE    the wire log: every byte each way with its time\n"
+           "  --help        this text\n"
+           "  --version     the program's name and version\n"
+           "\n"
+           "Exit status: PROGRAM's (128 + N when signal N ended it); 1 when it refused\n"
+           "(not root, no such port, not a keyboard port, the port in use, serio_raw not\n"
+           "bound, a wrong argument), before PROGRAM ran.\n",
+           called.c_str(), called.c_str());
+    exit(fflush(stdout) == 0 && !ferror(stdout) ? 0 : EXIT_REFUSED);
 }
 
 std::string env_or(const char *name, const char *fallback) {
@@ -332,14 +359,30 @@ int main(int argc, char **argv) {
     watch_signals();
     std::string log_path = env_or("KBPROG_KEYBOARD_LOG", "");
     int i = 1;
+    if (argc > 0 && argv[0][0]) {
+        called = argv[0];
+        called = called.substr(called.rfind('/') + 1);
+    }
     for (; i < argc; i++) {
         std::string a = argv[i];
+        if (a == "--help" || a == "-h") help();
+        if (a == "--version") {
+            printf("%s " KBPROG_VERSION " (kbprog)\n", called.c_str());
+            return fflush(stdout) == 0 && !ferror(stdout) ? 0 : EXIT_REFUSED;
+        }
+        if ((a == "--port" || a == "--log") && i + 1 == argc) {
+            say(a + " wants a value (" + called + " --help)");
+            exit(EXIT_REFUSED);
+        }
         if (a == "--port" && i + 1 < argc) port = argv[++i];
         else if (a.rfind("--port=", 0) == 0) port = a.substr(7);
         else if (a == "--log" && i + 1 < argc) log_path = argv[++i];
         else if (a.rfind("--log=", 0) == 0) log_path = a.substr(6);
         else if (a == "--") { i++; break; }
-        else if (a[0] == '-') usage();
+        else if (a[0] == '-') {
+            say("unknown option " + a.substr(0, a.find('=')) + " (" + called + " --help)");
+            exit(EXIT_REFUSED);
+        }
         else break;
     }
     if (i >= argc) usage();

@@ -347,9 +347,7 @@ TEST_P(ImportSwitchedOff, AtEveryStepLosesNothing) {
     kbtest::Sweep sweep;
     sweep.prepare = [&] { r = std::make_unique<kbtest::Road>(road, old); };
     sweep.command = [&] {
-        std::string in = "in.json", out = road.target;
-        char *argv[] = {&in[0], &out[0]};
-        layouttext::command("import", 2, argv);
+        layouttext::import_layout("in.json", road.target);
     };
     sweep.opened = [&] { r->open(); };
     sweep.check = [&](long k) {
