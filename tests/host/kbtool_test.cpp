@@ -93,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Builds, Kbtool, ::testing::ValuesIn(kbtest::all_configs
 struct Failure {
     const char *args;
     int status;
+    const char *message; // in the error output; a status 2 says its one line and only that
 };
 
 class KbtoolFails : public SimTest, public ::testing::WithParamInterface<Failure> {};
@@ -101,20 +102,28 @@ TEST_P(KbtoolFails, WithStatusAndMessage) {
     ASSERT_EQ(WRITE_KEY("good.cod"), 0);
     std::string err;
     EXPECT_EQ(kbtool(GetParam().args, &err), GetParam().status);
-    if (GetParam().status == 2) EXPECT_NE(err.find("usage: kbtool CONFIG"), std::string::npos) << err;
-    else EXPECT_NE(err.find("kbtool: cannot"), std::string::npos) << err;
+    EXPECT_NE(err.find(GetParam().message), std::string::npos) << err;
+    if (GetParam().status == 2 && *GetParam().args) {
+        EXPECT_EQ(err, "kbtool: " + err.substr(8, err.find('\n') - 8) + "\n") << "not one line";
+    }
     EXPECT_FALSE(file_exists(LISTING_FILE));
     EXPECT_FALSE(file_exists("x.cod"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, KbtoolFails,
-                         ::testing::Values(Failure{"", 2}, Failure{"k128c", 2}, Failure{"k128c defaults", 2},
-                                           Failure{"k999 defaults x.cod", 2}, Failure{"K128C defaults x.cod", 2},
-                                           Failure{"k128c frobnicate x.cod", 2}, Failure{"k128c defaults x.cod y", 2},
-                                           Failure{"k128c list good.cod aaa z", 2}, Failure{"k128c list", 2},
-                                           Failure{"k128c list missing.cod", 1},
-                                           Failure{"k128c list good.cod nodir/aaa", 1},
-                                           Failure{"k78c defaults nodir/x.cod", 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KbtoolFails,
+    ::testing::Values(Failure{"", 2, "usage: kbtool CONFIG SUBCOMMAND"},
+                      Failure{"k128c", 2, "kbtool: a subcommand is missing after k128c (one of defaults list export"},
+                      Failure{"k128c defaults", 2, "kbtool: defaults wants FILE"},
+                      Failure{"k999 defaults x.cod", 2, "kbtool: unknown configuration \"k999\" (one of k128c"},
+                      Failure{"K128C defaults x.cod", 2, "kbtool: unknown configuration \"K128C\""},
+                      Failure{"k128c frobnicate x.cod", 2, "kbtool: unknown subcommand \"frobnicate\" (one of defaults"},
+                      Failure{"k128c defaults x.cod y", 2, "kbtool: defaults wants FILE"},
+                      Failure{"k128c list good.cod aaa z", 2, "kbtool: list wants FILE and perhaps OUT"},
+                      Failure{"k128c list", 2, "kbtool: list wants FILE and perhaps OUT"},
+                      Failure{"k128c list missing.cod", 1, "kbtool: cannot"},
+                      Failure{"k128c list good.cod nodir/aaa", 1, "kbtool: cannot"},
+                      Failure{"k78c defaults nodir/x.cod", 1, "kbtool: cannot"}));
 
 // Files kbtool must refuse, and what it says: every file beside them is as it was
 // afterwards (contents, kind, mode) and nothing new is left. (Files that are no code

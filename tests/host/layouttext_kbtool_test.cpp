@@ -377,12 +377,21 @@ TEST_F(Refused, PaddedCodeFiles) {
     }
 }
 
-TEST_F(Refused, WrongArgumentsGiveTheUsage) {
-    for (const char *args : {"k128c export", "k128c export a b c", "k128c import a.json", "k128c diff a", "k128c diff a b c"}) {
-        Outcome r = kbtool(args);
-        EXPECT_EQ(r.status, 2) << args;
-        EXPECT_NE(r.err.find("usage: kbtool CONFIG export FILE [OUT.json]\n"), std::string::npos) << args;
-        EXPECT_NE(r.err.find("usage: kbtool CONFIG defaults [--force] FILE\n"), std::string::npos) << args;
+TEST_F(Refused, WrongArgumentsSayWhatTheSubcommandWants) {
+    const struct {
+        const char *args, *err;
+    } CASES[] = {
+        {"k128c export", "kbtool: export wants FILE and perhaps OUT.json (kbtool CONFIG export --help)\n"},
+        {"k128c export a b c", "kbtool: export wants FILE and perhaps OUT.json (kbtool CONFIG export --help)\n"},
+        {"k128c import a.json", "kbtool: import wants IN.json and FILE (kbtool CONFIG import --help)\n"},
+        {"k128c diff a", "kbtool: diff wants A and B (kbtool CONFIG diff --help)\n"},
+        {"k128c diff a b c", "kbtool: diff wants A and B (kbtool CONFIG diff --help)\n"},
+    };
+    for (const auto &c : CASES) {
+        Outcome r = kbtool(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.err, c.err) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
     }
 }
 
