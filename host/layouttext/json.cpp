@@ -438,10 +438,21 @@ bool Reader::helpers(const json &e, const std::string &where, int index, const R
     return true;
 }
 
+// A slot; one given by its "text" alone (no "codes") is the key string that types the
+// text on the US keyboard, in use unless "in_use" says otherwise.
 bool Reader::slot(const json &e, const std::string &where, Slot *s) {
-    long in_use = 0;
-    if (!only_fields(e, where, {"slot", "in_use", "codes", "text"}) || !integer(e, where, "in_use", 0, 255, &in_use))
-        return false;
+    long in_use = 1;
+    if (!only_fields(e, where, {"slot", "in_use", "codes", "text"})) return false;
+    if (!e.contains("codes") && e.contains("text")) {
+        std::string why;
+        if ((e.contains("in_use") && !integer(e, where, "in_use", 0, 255, &in_use)) ||
+            !text(e, where, "text", TEXT_MAX, &s->text))
+            return false;
+        s->in_use = uint8_t(in_use);
+        if (!codes_of_text(s->text, &s->codes, &why)) return problem(where + ": text " + one_line(e["text"]) + ": " + why);
+        return true;
+    }
+    if (!integer(e, where, "in_use", 0, 255, &in_use)) return false;
     s->in_use = uint8_t(in_use);
     if (!e.contains("codes")) return problem(where + ": field \"codes\" missing");
     const json &codes = e["codes"];

@@ -61,6 +61,13 @@ const char *kind_of(const KBCONFIG *cfg, const Record &key);
 std::vector<std::string> modifier_words(uint8_t attribute);
 bool modifier_byte(const std::vector<std::string> &words, uint8_t *attribute, std::string *unknown);
 
+// The codes of a key string that types TEXT (code page 437) on the US PC keyboard:
+// each character's key (set 2 make code) as the key-string field records it, Shift
+// pressed (0x12) before a run of shifted characters and released (0x99) after it.
+// False, with *WHY naming the first character no key types, when there is one, when
+// TEXT is empty or when it takes more than CODES_MAX codes.
+bool codes_of_text(const std::string &text, std::string *codes, std::string *why);
+
 // LAYOUT as pretty-printed JSON, one key, key-lock position or slot per line.
 std::string to_json(const Layout &layout);
 

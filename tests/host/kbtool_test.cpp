@@ -86,6 +86,10 @@ TEST_P(Kbtool, DefaultsAndListing) {
     EXPECT_EQ(read_file(LISTING_FILE), ref);
     ASSERT_EQ(kbtool(name + " list d.cod out.txt"), 0);
     EXPECT_EQ(read_file("out.txt"), ref);
+    // The same layout as JSON text gives the same listing.
+    ASSERT_EQ(kbtool(name + " export d.cod d.json"), 0);
+    ASSERT_EQ(kbtool(name + " list d.json json.txt"), 0);
+    EXPECT_EQ(read_file("json.txt"), ref);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, Kbtool, ::testing::ValuesIn(kbtest::all_configs()), kbtest::ConfigName());

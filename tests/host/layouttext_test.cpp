@@ -267,6 +267,38 @@ TEST_F(Accepts, LimitsAndOtherForms) {
     EXPECT_TRUE(blank.slots[4].blank());
 }
 
+// A key string given by its text alone gets the codes the US keyboard types it with:
+// each key's set 2 make code, Shift (0x12) pressed before a run of shifted characters
+// and released (0x99) after it; the editing keys' control characters are their keys.
+TEST_F(Accepts, AKeyStringByItsTextAlone) {
+    const std::string slot5 = "{\"slot\": 5, \"in_use\": 1, \"codes\": [28, 18, 50], \"text\": \"a S^b\"}";
+    const struct {
+        const char *entry;
+        std::vector<int> codes;
+        int in_use;
+    } CASES[] = {
+        {"\"text\": \"hello\"", {0x33, 0x24, 0x4B, 0x4B, 0x44}, 1},
+        {"\"text\": \"Hi\"", {0x12, 0x33, 0x99, 0x43}, 1},
+        {"\"text\": \"OK!\"", {0x12, 0x44, 0x42, 0x16, 0x99}, 1},
+        {"\"text\": \"1 +=\\r\"", {0x16, 0x29, 0x12, 0x55, 0x99, 0x55, 0x5A}, 1},
+        {"\"text\": \"`~[{\\\\|\"", {0x0E, 0x12, 0x0E, 0x99, 0x54, 0x12, 0x54, 0x99, 0x5D, 0x12, 0x5D, 0x99}, 1},
+        {"\"text\": \"*\\b\\u001b\"", {0x7C, 0x66, 0x76}, 1},
+        {"\"in_use\": 0, \"text\": \"q\"", {0x15}, 0},
+    };
+    for (const auto &c : CASES) {
+        SCOPED_TRACE(c.entry);
+        Layout got = read_with(slot5, std::string("{\"slot\": 5, ") + c.entry + "}");
+        std::vector<int> codes;
+        for (char b : got.slots[4].codes) codes.push_back(uint8_t(b));
+        EXPECT_EQ(codes, c.codes);
+        EXPECT_EQ(got.slots[4].in_use, c.in_use);
+    }
+    Layout hello = read_with(slot5, "{\"slot\": 5, \"text\": \"hello\"}");
+    EXPECT_EQ(hello.slots[4].text, "hello");
+    Layout back = parsed(to_json(hello));
+    EXPECT_TRUE(back == hello) << "a key string from its text comes back with its codes";
+}
+
 // Keys in any order, without the helper fields, and no strings at all.
 TEST_F(Accepts, KeysInAnyOrderWithoutHelpers) {
     std::string json = "{\"format\": \"kbprog-layout\", \"version\": 1, \"build\": \"k128c\", \"keys\": [";

@@ -517,6 +517,22 @@ TEST_F(Sheets, SourceDateEpochDatesTheSheetsAndMakesThemTheSameEveryTime) {
     EXPECT_NE(read_file("z.pdf").find("/CreationDate (99991231235959Z)"), std::string::npos); // as cairo writes it
 }
 
+// A layout's JSON text gives the sheets of its code file, byte for byte (both read
+// from the standard input, so that the header names the same file); options as
+// --opt=value as --opt value.
+TEST_F(Sheets, TheJsonTextOfALayoutGivesTheSheetsOfItsCodeFile) {
+    ASSERT_EQ(kbtool("k128c export t.cod t.json").status, 0);
+    for (const char *options : {"--size 20 --paper letter", "--size=20 --paper=letter"}) {
+        SCOPED_TRACE(options);
+        Result code = kbtool(std::string("k128c legends - c.svg ") + options + " < t.cod");
+        Result text = kbtool(std::string("k128c legends ") + options + " - j.svg < t.json");
+        ASSERT_EQ(code.status, 0) << code.err;
+        ASSERT_EQ(text.status, 0) << text.err;
+        EXPECT_EQ(read_file("c.svg"), read_file("j.svg"));
+        EXPECT_NE(read_file("c.svg").find("width=\"612pt\""), std::string::npos) << "not on letter paper";
+    }
+}
+
 // ---- errors -----------------------------------------------------------------------
 
 TEST_F(Sheets, ErrorsSayWhatIsWrongAndLeaveNothingHalfWritten) {
