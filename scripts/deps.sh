@@ -15,6 +15,7 @@ PACKAGES=(
   libpoppler-glib-dev libxml2-dev  # the legend sheets' tests read the PDF and the SVG back
   linux-image-amd64 qemu-system-x86 busybox-static  # tests/vm/: the real keyboard under a real kernel
   ansible-core                     # tests/fleet/: fleet/program.yml against simulated terminals
+  scdoc lintian bash-completion    # the Debian package (scripts/deb.sh): man pages, its check, kbtool's completion
 )
 # --fuzz: also clang and its libFuzzer, for scripts/fuzz-layouttext.sh (not the suite's)
 if [ "${1:-}" = "--fuzz" ]; then PACKAGES+=(clang libclang-rt-dev); fi

@@ -13,7 +13,7 @@ run() { KBPROG_BUILD_DIR="$build" "$src/run" "$@"; }
 
 out=$(run --help 2>&1); rc=$?
 [ $rc -eq 0 ] || fail "--help: exit status $rc"
-for word in --test --dos kbprog128c kbprog78c kbtool; do
+for word in --test --dos --deb kbprog128c kbprog78c kbtool; do
   grep -q -- "$word" <<<"$out" || fail "--help does not name $word"
 done
 
