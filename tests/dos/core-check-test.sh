@@ -27,11 +27,15 @@ out=$(nogit "$src/scripts/dos-core-check.sh") || fail "the check failed on the t
 [ "$out" = "DOS target: $want core sources compiled" ] || fail "said [$out], $want sources expected"
 
 # A tree without core sources, and one whose link/ is empty: both fail.
+# (Each with the file VERSION, which the check passes to the core as the build does.)
 mkdir -p "$work/empty/scripts"
 cp "$src/scripts/dos-core-check.sh" "$work/empty/scripts/"
+cp "$src/VERSION" "$work/empty/"
 if out=$(nogit "$work/empty/scripts/dos-core-check.sh" 2>&1); then fail "passed on a tree without sources: $out"; fi
+echo "$out" | grep -q 'no core source in model/' || fail "did not name the first empty folder: $out"
 mkdir -p "$work/partial/scripts"
 cp "$src/scripts/dos-core-check.sh" "$work/partial/scripts/"
+cp "$src/VERSION" "$work/partial/"
 for d in model screen capture editor tools app platform/gfx; do
   mkdir -p "$work/partial/$d"
   echo "int ONE_$(echo "$d" | tr / _);" >"$work/partial/$d/one.cpp"
