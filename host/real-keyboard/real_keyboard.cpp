@@ -103,7 +103,7 @@ std::string called = "real-keyboard"; // the name it was run by, for the usage
            "Options (--opt=value or --opt value):\n"
            "  --port PORT   the keyboard port under /sys/bus/serio/devices (default serio0)\n"
            "  --log FILE    the wire log: every byte each way with its time\n"
-           "  --help        this text\n"
+           "  -h, --help    this text\n"
            "  --version     the program's name and version\n"
            "\n"
            "Exit status: PROGRAM's (128 + N when signal N ended it); 1 when it refused\n"
