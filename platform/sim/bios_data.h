@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/sim/kbd_regs.h"
+
 namespace sim {
 namespace bda {
 
@@ -140,17 +142,6 @@ constexpr uint16_t POST_KEYBOARD = 0x9102;  // device post of the keyboard handl
 
 // ---- interrupt 0x17 (printer) -----------------------------------------------------------------
 constexpr uint8_t PRINTER_TIMEOUT = 0x01;   // status AH: time-out (there is no printer)
-
-// ---- commands the keyboard handler sends to the keyboard ---------------------------------------
-constexpr uint8_t KBD_CMD_LEDS = 0xED;      // set the LEDs: the state byte follows
-constexpr uint8_t KBD_CMD_ENABLE = 0xF4;    // enable scanning (after a refused LED command)
-constexpr uint8_t KBD_REPLY_ACK = 0xFA;     // the keyboard took the byte
-constexpr uint8_t KBD_REPLY_RESEND = 0xFE;  // the keyboard asks for the byte again
-constexpr uint8_t KBD_REPLY_OVERRUN = 0xFF; // the keyboard's buffer overflowed (set 1)
-constexpr uint8_t KBD_REPLY_OVERRUN0 = 0x00; // the same, untranslated
-constexpr uint8_t SET1_PREFIX_E0 = 0xE0;    // the next code is a gray key or a right-hand modifier
-constexpr uint8_t SET1_PREFIX_E1 = 0xE1;    // the Pause key's sequence follows
-constexpr uint8_t SET1_BREAK = 0x80;        // set 1: a release is the make code with bit 7
 
 // How long the LED update waits for each answer, and how often it sends a byte.
 constexpr uint64_t LED_ANSWER_NS = 10000000; // 10 ms

@@ -225,10 +225,10 @@ void update_leds() {
     set_bda_byte(KB_LEDS, uint8_t(leds | L_UPDATE));
     bool saved = interrupt_flag();
     set_interrupt_flag(true);
-    bool ok = send_to_keyboard(KBD_CMD_LEDS) && send_to_keyboard(wanted);
+    bool ok = send_to_keyboard(kbd::CMD_LED) && send_to_keyboard(wanted);
     if (!ok) {
         wait_input_empty();
-        bios_out(kbc::PORT_DATA, KBD_CMD_ENABLE);
+        bios_out(kbc::PORT_DATA, kbd::CMD_ENABLE);
     }
     set_interrupt_flag(false);
     leds = bda_byte(KB_LEDS);
@@ -388,11 +388,11 @@ void process(State &s, uint8_t byte) {
     bool e0 = s.f3 & F3_E0, e1 = s.f3 & F3_E1;
     s.f3 &= uint8_t(~(F3_E0 | F3_E1));
     switch (byte) {
-    case SET1_PREFIX_E0: s.f3 |= F3_E0; return;
-    case SET1_PREFIX_E1: s.f3 |= F3_E1; return;
+    case kbd::SET1_PREFIX_E0: s.f3 |= F3_E0; return;
+    case kbd::SET1_PREFIX_E1: s.f3 |= F3_E1; return;
     default: break;
     }
-    if (byte & SET1_BREAK) break_code(s, uint8_t(byte & ~SET1_BREAK), e0, e1);
+    if (byte & kbd::SET1_BREAK_BIT) break_code(s, uint8_t(byte & ~kbd::SET1_BREAK_BIT), e0, e1);
     else make_code(s, byte, e0, e1);
 }
 
@@ -406,10 +406,10 @@ void bios_keyboard_interrupt() {
     set_interrupt_flag(true);
     bool intercept = true;
     switch (byte) {
-    case KBD_REPLY_ACK: set_bda_byte(KB_LEDS, uint8_t(bda_byte(KB_LEDS) | L_ACK)); intercept = false; break;
-    case KBD_REPLY_RESEND: set_bda_byte(KB_LEDS, uint8_t(bda_byte(KB_LEDS) | L_RESEND)); intercept = false; break;
-    case KBD_REPLY_OVERRUN:
-    case KBD_REPLY_OVERRUN0: intercept = false; break;
+    case kbd::ANS_ACK: set_bda_byte(KB_LEDS, uint8_t(bda_byte(KB_LEDS) | L_ACK)); intercept = false; break;
+    case kbd::ANS_RESEND: set_bda_byte(KB_LEDS, uint8_t(bda_byte(KB_LEDS) | L_RESEND)); intercept = false; break;
+    case kbd::ANS_OVERRUN:
+    case kbd::ANS_OVERRUN_SET2: intercept = false; break;
     default: break;
     }
     if (intercept) {

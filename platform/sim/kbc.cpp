@@ -104,12 +104,12 @@ void pump() {
             fill_output(byte);
             return;
         }
-        if (byte == SET2_BREAK_PREFIX) {
+        if (byte == kbd::SET2_BREAK) {
             c.break_pending = true;
             continue;
         }
         uint8_t code = SET2_TO_SET1[byte];
-        if (c.break_pending) code |= SET1_BREAK_BIT;
+        if (c.break_pending) code |= kbd::SET1_BREAK_BIT;
         c.break_pending = false;
         fill_output(code);
         return;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/sim/kbd_regs.h"
+
 namespace sim {
 namespace kbc {
 
@@ -77,10 +79,6 @@ constexpr uint8_t OUTPORT_RESET = 0x01;      // 0 resets the CPU (never acted on
 constexpr uint8_t OUTPORT_A20 = 0x02;        // address line 20 gate
 constexpr uint8_t OUTPORT_IRQ1 = 0x10;       // output buffer full with a keyboard byte
 constexpr uint8_t OUTPORT_POWER_ON = 0xCF;   // clock and data lines high, A20 on, no reset
-
-// ---- scan code set 2 bytes the translation treats specially ------------------------------------
-constexpr uint8_t SET2_BREAK_PREFIX = 0xF0;  // the next code is a release: folded into bit 7
-constexpr uint8_t SET1_BREAK_BIT = 0x80;     // set 1 release codes are the make code with bit 7
 
 // Time the controller takes to pick a byte up from its input buffer.
 constexpr uint64_t TAKE_NS = 5000;

@@ -3,23 +3,13 @@
 
 #include <cstring>
 
+#include "platform/sim/kbd_regs.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/progkbd.h"
 
 namespace sim {
 namespace {
 
-// ---- scan code set 2 ------------------------------------------------------------------
-constexpr uint8_t PREFIX_E0 = 0xE0;     // gray keys, right Ctrl and Alt, keypad / and Enter
-constexpr uint8_t PREFIX_E1 = 0xE1;     // the Pause key's sequence
-constexpr uint8_t BREAK = 0xF0;         // the next code is a release
-constexpr uint8_t CODE_LSHIFT = 0x12;
-constexpr uint8_t CODE_RSHIFT = 0x59;
-constexpr uint8_t CODE_CTRL = 0x14;
-constexpr uint8_t CODE_NUMLOCK = 0x77;
-constexpr uint8_t CODE_PRTSC = 0x7C;    // with 0xE0; keypad * without
-constexpr uint8_t CODE_SYSRQ = 0x84;    // Print Screen with Alt held
-constexpr uint8_t CODE_BREAKKEY = 0x7E; // Pause with Ctrl held, with 0xE0
 constexpr uint8_t LED_NUMLOCK = 0x02;   // bit of the LED byte
 
 // How a key sends its codes.
@@ -97,7 +87,7 @@ const KeyDef KEYS[] = {
     {"Semicolon", 0x4C, Kind::Plain, Role::Other},
     {"Quote", 0x52, Kind::Plain, Role::Other},
     {"Enter", 0x5A, Kind::Plain, Role::Other},
-    {"LShift", CODE_LSHIFT, Kind::Plain, Role::LShift},
+    {"LShift", kbd::SET2_LSHIFT, Kind::Plain, Role::LShift},
     {"Key102", 0x61, Kind::Plain, Role::Other},
     {"Z", 0x1A, Kind::Plain, Role::Other},
     {"X", 0x22, Kind::Plain, Role::Other},
@@ -109,15 +99,15 @@ const KeyDef KEYS[] = {
     {"Comma", 0x41, Kind::Plain, Role::Other},
     {"Period", 0x49, Kind::Plain, Role::Other},
     {"Slash", 0x4A, Kind::Plain, Role::Other},
-    {"RShift", CODE_RSHIFT, Kind::Plain, Role::RShift},
-    {"LCtrl", CODE_CTRL, Kind::Plain, Role::LCtrl},
+    {"RShift", kbd::SET2_RSHIFT, Kind::Plain, Role::RShift},
+    {"LCtrl", kbd::SET2_CTRL, Kind::Plain, Role::LCtrl},
     {"LAlt", 0x11, Kind::Plain, Role::LAlt},
     {"Space", 0x29, Kind::Plain, Role::Other},
     {"RAlt", 0x11, Kind::Extended, Role::RAlt},
-    {"RCtrl", CODE_CTRL, Kind::Extended, Role::RCtrl},
-    {"PrtSc", CODE_PRTSC, Kind::PrtSc, Role::Other},
+    {"RCtrl", kbd::SET2_CTRL, Kind::Extended, Role::RCtrl},
+    {"PrtSc", kbd::SET2_PRTSC, Kind::PrtSc, Role::Other},
     {"ScrollLock", 0x7E, Kind::Plain, Role::Other},
-    {"Pause", CODE_NUMLOCK, Kind::Pause, Role::Other},
+    {"Pause", kbd::SET2_NUMLOCK, Kind::Pause, Role::Other},
     {"Ins", 0x70, Kind::Gray, Role::Other},
     {"Home", 0x6C, Kind::Gray, Role::Other},
     {"PgUp", 0x7D, Kind::Gray, Role::Other},
@@ -128,9 +118,9 @@ const KeyDef KEYS[] = {
     {"Left", 0x6B, Kind::Gray, Role::Other},
     {"Down", 0x72, Kind::Gray, Role::Other},
     {"Right", 0x74, Kind::Gray, Role::Other},
-    {"NumLock", CODE_NUMLOCK, Kind::Plain, Role::Other},
+    {"NumLock", kbd::SET2_NUMLOCK, Kind::Plain, Role::Other},
     {"KPSlash", 0x4A, Kind::PadSlash, Role::Other},
-    {"KPStar", CODE_PRTSC, Kind::Plain, Role::Other},
+    {"KPStar", kbd::SET2_PRTSC, Kind::Plain, Role::Other},
     {"KPMinus", 0x7B, Kind::Plain, Role::Other},
     {"KP7", 0x6C, Kind::Plain, Role::Other},
     {"KP8", 0x75, Kind::Plain, Role::Other},
@@ -172,13 +162,13 @@ bool held(Role role) {
 bool num_lock_on() { return (progkbd_leds().value_or(0) & LED_NUMLOCK) != 0; }
 
 void make_of(std::vector<uint8_t> &out, uint8_t code, bool e0) {
-    if (e0) out.push_back(PREFIX_E0);
+    if (e0) out.push_back(kbd::SET2_PREFIX_E0);
     out.push_back(code);
 }
 
 void break_of(std::vector<uint8_t> &out, uint8_t code, bool e0) {
-    if (e0) out.push_back(PREFIX_E0);
-    out.push_back(BREAK);
+    if (e0) out.push_back(kbd::SET2_PREFIX_E0);
+    out.push_back(kbd::SET2_BREAK);
     out.push_back(code);
 }
 
@@ -216,32 +206,32 @@ std::vector<uint8_t> pckeyboard_down(int key) {
             k.added[key] = Added::ShiftsUp;
             k.lshift_at[key] = lshift;
             k.rshift_at[key] = rshift;
-            if (lshift) break_of(out, CODE_LSHIFT, true);
-            if (rshift) break_of(out, CODE_RSHIFT, true);
+            if (lshift) break_of(out, kbd::SET2_LSHIFT, true);
+            if (rshift) break_of(out, kbd::SET2_RSHIFT, true);
         } else if (!shift && d.kind == Kind::Gray && num_lock_on()) {
             k.added[key] = Added::ShiftDown;
-            make_of(out, CODE_LSHIFT, true);
+            make_of(out, kbd::SET2_LSHIFT, true);
         }
         make_of(out, d.code, true);
         break;
     case Kind::PrtSc:
         if (alt) {
-            make_of(out, CODE_SYSRQ, false);
+            make_of(out, kbd::SET2_SYSRQ, false);
             k.added[key] = Added::SysRq;
         } else if (shift || ctrl) {
-            make_of(out, CODE_PRTSC, true);
+            make_of(out, kbd::SET2_PRTSC, true);
             k.added[key] = Added::None;
         } else {
-            make_of(out, CODE_LSHIFT, true);
-            make_of(out, CODE_PRTSC, true);
+            make_of(out, kbd::SET2_LSHIFT, true);
+            make_of(out, kbd::SET2_PRTSC, true);
             k.added[key] = Added::ShiftDown;
         }
         break;
     case Kind::Pause:
         if (ctrl) {
-            out = {PREFIX_E0, CODE_BREAKKEY, PREFIX_E0, BREAK, CODE_BREAKKEY};
+            out = {kbd::SET2_PREFIX_E0, kbd::SET2_BREAKKEY, kbd::SET2_PREFIX_E0, kbd::SET2_BREAK, kbd::SET2_BREAKKEY};
         } else {
-            out = {PREFIX_E1, CODE_CTRL, CODE_NUMLOCK, PREFIX_E1, BREAK, CODE_CTRL, BREAK, CODE_NUMLOCK};
+            out = {kbd::SET2_PREFIX_E1, kbd::SET2_CTRL, kbd::SET2_NUMLOCK, kbd::SET2_PREFIX_E1, kbd::SET2_BREAK, kbd::SET2_CTRL, kbd::SET2_BREAK, kbd::SET2_NUMLOCK};
         }
         break;
     }
@@ -263,18 +253,18 @@ std::vector<uint8_t> pckeyboard_up(int key) {
         break_of(out, d.code, true);
         if (k.added[key] == Added::ShiftsUp) {
             // the Shifts still held go down again
-            if (k.lshift_at[key] && held(Role::LShift)) make_of(out, CODE_LSHIFT, true);
-            if (k.rshift_at[key] && held(Role::RShift)) make_of(out, CODE_RSHIFT, true);
+            if (k.lshift_at[key] && held(Role::LShift)) make_of(out, kbd::SET2_LSHIFT, true);
+            if (k.rshift_at[key] && held(Role::RShift)) make_of(out, kbd::SET2_RSHIFT, true);
         } else if (k.added[key] == Added::ShiftDown) {
-            break_of(out, CODE_LSHIFT, true);
+            break_of(out, kbd::SET2_LSHIFT, true);
         }
         break;
     case Kind::PrtSc:
         if (k.added[key] == Added::SysRq) {
-            break_of(out, CODE_SYSRQ, false);
+            break_of(out, kbd::SET2_SYSRQ, false);
         } else {
-            break_of(out, CODE_PRTSC, true);
-            if (k.added[key] == Added::ShiftDown) break_of(out, CODE_LSHIFT, true);
+            break_of(out, kbd::SET2_PRTSC, true);
+            if (k.added[key] == Added::ShiftDown) break_of(out, kbd::SET2_LSHIFT, true);
         }
         break;
     case Kind::Pause: break; // no release

@@ -46,7 +46,7 @@ enum class State : uint8_t {
 };
 
 struct Settings {
-    Answers answer{ANS_ACK};
+    Answers answer{kbd::ANS_ACK};
     std::map<uint64_t, Answers> exceptions;
     std::string log_path, memory_path;
 };
@@ -84,8 +84,8 @@ std::string env(const char *name) {
 }
 
 bool parse_answer(const std::string &s, Answers &a) {
-    if (s == "ack") a = {ANS_ACK};
-    else if (s == "resend") a = {ANS_RESEND};
+    if (s == "ack") a = {kbd::ANS_ACK};
+    else if (s == "resend") a = {kbd::ANS_RESEND};
     else if (s == "silent") a = {};
     else return false;
     return true;
@@ -179,7 +179,7 @@ void reset_keyboard() {
     // 0xFA for the reset itself goes out first; the self-test follows it.
     uint64_t acked = now() + BYTE_NS;
     k.self_test_end = acked + SELF_TEST_NS;
-    send_at(k.self_test_end, ANS_SELF_TEST_OK);
+    send_at(k.self_test_end, kbd::ANS_SELF_TEST_OK);
 }
 
 void store_string() {
@@ -196,8 +196,8 @@ void start_command(uint8_t b) {
     case CMD_OPTIONS: k.state = State::Options; break;
     case CMD_DEFINE: k.state = State::Target; break;
     case CMD_LOCK: k.state = State::LockPos; break;
-    case CMD_LED: k.state = State::Led; break;
-    case CMD_RESET: reset_keyboard(); break;
+    case kbd::CMD_LED: k.state = State::Led; break;
+    case kbd::CMD_RESET: reset_keyboard(); break;
     default: k.state = State::Idle; break; // 0xF4 and whatever else: at rest
     }
 }
@@ -277,7 +277,7 @@ void receive(uint8_t b) {
         send_at(at, answer);
         at += BYTE_NS;
     }
-    if (!a->empty() && (*a)[0] == ANS_ACK) {
+    if (!a->empty() && (*a)[0] == kbd::ANS_ACK) {
         parse(b);
         return;
     }

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "platform/sim/kbd_regs.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/progkbd.h"
 #include "platform/sim/progkbd_regs.h"
@@ -28,13 +29,6 @@ constexpr uint8_t AT_PAUSE = 0x40;
 constexpr uint8_t AT_E0 = 0x80;
 constexpr uint8_t NULL_KEY = 0x81; // code 0 with this attribute: sends nothing
 
-// ---- set 2 -------------------------------------------------------------------------------
-constexpr uint8_t PREFIX_E0 = 0xE0;
-constexpr uint8_t PREFIX_E1 = 0xE1;
-constexpr uint8_t BREAK = 0xF0;
-constexpr uint8_t CODE_CTRL = 0x14, CODE_SHIFT = 0x12, CODE_ALT = 0x11, CODE_CAPS = 0x58;
-constexpr uint8_t CODE_NUMLOCK = 0x77, CODE_PRTSC = 0x7C, CODE_SYSRQ = 0x84, CODE_BREAKKEY = 0x7E;
-
 // ---- key-string bytes other than plain make codes ------------------------------------------
 constexpr uint8_t STR_SHIFT_DOWN = 0x12, STR_CTRL_DOWN = 0x14, STR_LALT_DOWN = 0x11, STR_RALT_DOWN = 0xA0;
 constexpr uint8_t STR_SHIFT_UP = 0x99, STR_CTRL_UP = 0x9A, STR_LALT_UP = 0x9B, STR_RALT_UP = 0xA1;
@@ -44,12 +38,12 @@ constexpr uint8_t GRAY_SLASH_CODE = 0x4A;
 
 void add(Bytes &out, std::initializer_list<uint8_t> bytes) { out.insert(out.end(), bytes); }
 void make(Bytes &out, uint8_t code, bool e0) {
-    if (e0) out.push_back(PREFIX_E0);
+    if (e0) out.push_back(kbd::SET2_PREFIX_E0);
     out.push_back(code);
 }
 void brk(Bytes &out, uint8_t code, bool e0) {
-    if (e0) out.push_back(PREFIX_E0);
-    add(out, {BREAK, code});
+    if (e0) out.push_back(kbd::SET2_PREFIX_E0);
+    add(out, {kbd::SET2_BREAK, code});
 }
 void tap(Bytes &out, uint8_t code, bool e0) {
     make(out, code, e0);
@@ -60,21 +54,21 @@ void tap(Bytes &out, uint8_t code, bool e0) {
 KeySequence prtsc(bool shift_or_ctrl, bool alt) {
     KeySequence s;
     if (alt) {
-        make(s.press, CODE_SYSRQ, false);
-        brk(s.release, CODE_SYSRQ, false);
+        make(s.press, kbd::SET2_SYSRQ, false);
+        brk(s.release, kbd::SET2_SYSRQ, false);
     } else if (shift_or_ctrl) {
-        make(s.press, CODE_PRTSC, true);
-        brk(s.release, CODE_PRTSC, true);
+        make(s.press, kbd::SET2_PRTSC, true);
+        brk(s.release, kbd::SET2_PRTSC, true);
     } else {
-        add(s.press, {PREFIX_E0, CODE_SHIFT, PREFIX_E0, CODE_PRTSC});
-        add(s.release, {PREFIX_E0, BREAK, CODE_PRTSC, PREFIX_E0, BREAK, CODE_SHIFT});
+        add(s.press, {kbd::SET2_PREFIX_E0, kbd::SET2_LSHIFT, kbd::SET2_PREFIX_E0, kbd::SET2_PRTSC});
+        add(s.release, {kbd::SET2_PREFIX_E0, kbd::SET2_BREAK, kbd::SET2_PRTSC, kbd::SET2_PREFIX_E0, kbd::SET2_BREAK, kbd::SET2_LSHIFT});
     }
     return s;
 }
 
 Bytes pause(bool ctrl, bool as_break) {
-    if (ctrl || as_break) return {PREFIX_E0, CODE_BREAKKEY, PREFIX_E0, BREAK, CODE_BREAKKEY};
-    return {PREFIX_E1, CODE_CTRL, CODE_NUMLOCK, PREFIX_E1, BREAK, CODE_CTRL, BREAK, CODE_NUMLOCK};
+    if (ctrl || as_break) return {kbd::SET2_PREFIX_E0, kbd::SET2_BREAKKEY, kbd::SET2_PREFIX_E0, kbd::SET2_BREAK, kbd::SET2_BREAKKEY};
+    return {kbd::SET2_PREFIX_E1, kbd::SET2_CTRL, kbd::SET2_NUMLOCK, kbd::SET2_PREFIX_E1, kbd::SET2_BREAK, kbd::SET2_CTRL, kbd::SET2_BREAK, kbd::SET2_NUMLOCK};
 }
 
 struct Pressed {
@@ -93,15 +87,15 @@ KeySequence progkbd_code_sequence(uint8_t code, uint8_t atri) {
     KeySequence s;
     if (code == 0) return s;
     // modifiers down, in bit order; a Caps Lock tap turns Caps Lock on for the key
-    if (atri & AT_CTRL) make(s.press, CODE_CTRL, false);
-    if (atri & AT_SHIFT) make(s.press, CODE_SHIFT, false);
-    if (atri & AT_ALT) make(s.press, CODE_ALT, false);
-    if (atri & AT_RALT) make(s.press, CODE_ALT, true);
-    if (atri & AT_CAPS) tap(s.press, CODE_CAPS, false);
+    if (atri & AT_CTRL) make(s.press, kbd::SET2_CTRL, false);
+    if (atri & AT_SHIFT) make(s.press, kbd::SET2_LSHIFT, false);
+    if (atri & AT_ALT) make(s.press, kbd::SET2_ALT, false);
+    if (atri & AT_RALT) make(s.press, kbd::SET2_ALT, true);
+    if (atri & AT_CAPS) tap(s.press, kbd::SET2_CAPS, false);
 
     Bytes body_release;
     if (atri & AT_PAUSE) {
-        Bytes b = pause(false, code == CODE_BREAKKEY);
+        Bytes b = pause(false, code == kbd::SET2_BREAKKEY);
         s.press.insert(s.press.end(), b.begin(), b.end());
     } else if (atri & AT_PRTSC) {
         KeySequence p = prtsc((atri & (AT_SHIFT | AT_CTRL)) != 0, (atri & (AT_ALT | AT_RALT)) != 0);
@@ -114,11 +108,11 @@ KeySequence progkbd_code_sequence(uint8_t code, uint8_t atri) {
 
     // the key up, Caps Lock back off, the modifiers up in reverse order
     s.release = body_release;
-    if (atri & AT_CAPS) tap(s.release, CODE_CAPS, false);
-    if (atri & AT_RALT) brk(s.release, CODE_ALT, true);
-    if (atri & AT_ALT) brk(s.release, CODE_ALT, false);
-    if (atri & AT_SHIFT) brk(s.release, CODE_SHIFT, false);
-    if (atri & AT_CTRL) brk(s.release, CODE_CTRL, false);
+    if (atri & AT_CAPS) tap(s.release, kbd::SET2_CAPS, false);
+    if (atri & AT_RALT) brk(s.release, kbd::SET2_ALT, true);
+    if (atri & AT_ALT) brk(s.release, kbd::SET2_ALT, false);
+    if (atri & AT_SHIFT) brk(s.release, kbd::SET2_LSHIFT, false);
+    if (atri & AT_CTRL) brk(s.release, kbd::SET2_CTRL, false);
     return s;
 }
 
@@ -129,14 +123,14 @@ Bytes progkbd_string_sequence(const Bytes &string) {
     for (uint8_t b : string) {
         if (b == 0 || n++ == progkbd::STRING_BYTES) break;
         switch (b) {
-        case STR_SHIFT_DOWN: make(out, CODE_SHIFT, false); shift = true; break;
-        case STR_CTRL_DOWN: make(out, CODE_CTRL, false); ctrl = true; break;
-        case STR_LALT_DOWN: make(out, CODE_ALT, false); alt = true; break;
-        case STR_RALT_DOWN: make(out, CODE_ALT, true); alt = true; break;
-        case STR_SHIFT_UP: brk(out, CODE_SHIFT, false); shift = false; break;
-        case STR_CTRL_UP: brk(out, CODE_CTRL, false); ctrl = false; break;
-        case STR_LALT_UP: brk(out, CODE_ALT, false); alt = false; break;
-        case STR_RALT_UP: brk(out, CODE_ALT, true); alt = false; break;
+        case STR_SHIFT_DOWN: make(out, kbd::SET2_LSHIFT, false); shift = true; break;
+        case STR_CTRL_DOWN: make(out, kbd::SET2_CTRL, false); ctrl = true; break;
+        case STR_LALT_DOWN: make(out, kbd::SET2_ALT, false); alt = true; break;
+        case STR_RALT_DOWN: make(out, kbd::SET2_ALT, true); alt = true; break;
+        case STR_SHIFT_UP: brk(out, kbd::SET2_LSHIFT, false); shift = false; break;
+        case STR_CTRL_UP: brk(out, kbd::SET2_CTRL, false); ctrl = false; break;
+        case STR_LALT_UP: brk(out, kbd::SET2_ALT, false); alt = false; break;
+        case STR_RALT_UP: brk(out, kbd::SET2_ALT, true); alt = false; break;
         case STR_GRAY_SLASH: tap(out, GRAY_SLASH_CODE, true); break;
         case STR_PRTSC: {
             KeySequence p = prtsc(shift || ctrl, alt);

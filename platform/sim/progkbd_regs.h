@@ -1,21 +1,17 @@
-// The programmable keyboard's protocol: the bytes it answers with, the standard
-// commands it takes and its own programming commands.
+// The programmable keyboard's own programming commands, its memory's bounds and its
+// timing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "platform/sim/kbd_regs.h"
 
 namespace sim {
 namespace progkbd {
 
-// ---- answers (keyboard to controller) ----------------------------------------------
-constexpr uint8_t ANS_ACK = 0xFA;      // byte taken
-constexpr uint8_t ANS_RESEND = 0xFE;   // byte refused: send it again
-constexpr uint8_t ANS_SELF_TEST_OK = 0xAA; // after a reset, when the self-test passed
-
-// ---- standard commands -------------------------------------------------------------
-constexpr uint8_t CMD_LED = 0xED;      // set the LEDs; the LED byte follows
-constexpr uint8_t CMD_ENABLE = 0xF4;   // enable scanning; closes every programming command
-constexpr uint8_t CMD_RESET = 0xFF;    // reset, self-test, then 0xAA
+// The answers and the standard commands (0xED, 0xF4, 0xFF) are the PC keyboard's:
+// kbd_regs.h.
 
 // ---- programming commands ----------------------------------------------------------
 //   0xEC opts                           options byte
