@@ -5,9 +5,13 @@
 
 #include "platform/clib.h"
 
-/* Runs Edit menu item WHICH (1..7); any other value only shows its title (when the
- * menu has an entry for it) and ends. Afterwards the title and upper status lines
+/* Runs Edit menu item WHICH (EDIT_CODE .. EDIT_NULL, 1..7); any other value only
+ * shows its title (when the menu has an entry for it) and ends. Afterwards the title and upper status lines
  * are blank and the menu is gone. */
 void DO_EDIT(INT16 WHICH);
+
+/* The Edit menu item (EDIT_CODE .. EDIT_NULL) of the command loop's letter KEY
+ * ('C', 'U', 'L', 'K', 'T', 'Y', 'N'), or 0 for any other. */
+INT16 EDIT_OF_KEY(INT16 KEY);
 
 #endif

@@ -172,14 +172,9 @@ void START_NOTICES(void) {
 static void COMMAND_LOOP(void) {
     for (;;) {
         INT16 R = SELECT_WHICH();
-        switch (R) {
-        case 'C': DO_EDIT(1); break;
-        case 'U': DO_EDIT(2); break;
-        case 'L': DO_EDIT(3); break;
-        case 'K': DO_EDIT(4); break;
-        case 'T': DO_EDIT(5); break;
-        case 'Y': DO_EDIT(6); break;
-        case 'N': DO_EDIT(7); break;
+        INT16 EDIT = EDIT_OF_KEY(R);
+        if (EDIT) DO_EDIT(EDIT);
+        else switch (R) {
         case 'O': DO_OPEN(); break;
         case 'S': DO_SAVE(); break;
         case 'P': DO_PROGRAM(); break;
