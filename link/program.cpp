@@ -26,14 +26,8 @@ UINT8 OPTIONS_BYTE(void) {
     return B;
 }
 
-/* Matrix code of key index I, from the lookup of the build's key count. */
-static UINT8 MATRIX_OF(INT16 I) {
-    INT16 M;
-    if (NKEYS == 128) M = K128KNO(I);
-    else if (NKEYS == 120) M = K120KNO(I);
-    else M = K78KNO(I);
-    return (UINT8)M;
-}
+/* Matrix code of key index I: the low byte of the build's lookup. */
+static UINT8 MATRIX_OF(INT16 I) { return (UINT8)K128KNO(I); }
 
 /* Clearing a status line paints a bar in the background colour (the plain block
  * colour); in text mode it shows nothing, so nothing is written (the bar would land

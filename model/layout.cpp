@@ -93,12 +93,7 @@ void USE_CONFIG(const KBCONFIG *CFG) {
     INIT_LAYOUT();
 }
 
-/* The build's matrix table; the three names are those of the three key counts. */
-static INT16 MATRIX_CODE(INT16 WHICH) { return KBCFG->MATRIXTBL[WHICH]; }
-
-INT16 K128KNO(INT16 WHICH) { return MATRIX_CODE(WHICH); }
-INT16 K120KNO(INT16 WHICH) { return MATRIX_CODE(WHICH); }
-INT16 K78KNO(INT16 WHICH) { return MATRIX_CODE(WHICH); }
+INT16 K128KNO(INT16 WHICH) { return KBCFG->MATRIXTBL[WHICH]; }
 
 INT16 IS_KEYSTR_KEY(INT16 I) { return FKYCODE[I] == 0 && KEYATRI[I] >= 1 && KEYATRI[I] <= NKEYS; }
 

@@ -58,11 +58,12 @@ extern INT16 NOW_TEXT;
 extern char KLOCK[LOCK_ENTRIES][5];
 extern char KEYSTRS[30];
 
-/* Matrix code of key index WHICH from the build's table (no range check). The three
- * names are the same lookup; each build calls the one of its key count. */
+/* Matrix code of key index WHICH from the active build's table (no range check).
+ * One lookup for every build; K120KNO and K78KNO are its names in the 120-key and
+ * 78-key builds. */
 INT16 K128KNO(INT16 WHICH);
-INT16 K120KNO(INT16 WHICH);
-INT16 K78KNO(INT16 WHICH);
+#define K120KNO K128KNO
+#define K78KNO K128KNO
 
 /* Every array, option and field of this header to its program-start value for the
  * active configuration (KBTYPE_STR stays empty: MAIN sets it to "US"); no changes in
