@@ -64,7 +64,7 @@ void GREETING(void) {
 }
 
 void LIMIT_DELAY78(void) {
-    if (NKEYS == 78 && (KDELAY & 0xFF) > DELAY78_LIMIT) KDELAY = DELAY78_DEFAULT;
+    if (KBCFG->DELAY_LIMIT && (KDELAY & 0xFF) > KBCFG->DELAY_LIMIT) KDELAY = KBCFG->DELAY_CUT;
 }
 
 /* What the start found, said once the grid stands: FILENAME was a file but no code

@@ -8,8 +8,6 @@
 #define PAK_LEN 43           /* the scrolling text with its trailing blanks */
 #define PAK_WINDOW 29        /* characters of it shown at a time */
 #define PAK_STEP_TICKS 3     /* one step every time more than this many ticks passed */
-#define DELAY78_LIMIT 10     /* 78-key builds: a delay whose low byte is above this ... */
-#define DELAY78_DEFAULT 4    /* ... becomes this */
 
 extern const char PAK[PAK_LEN + 1];
 

@@ -86,7 +86,7 @@ static const char *const FULLTEXT[TXT_COUNT] = {"Pause", "Print Scrn", "Shift (L
 static const char *const SHORTTEXT[TXT_COUNT] = {"Paus", "Prn Scrn", "Shft (L)", "Shft (R)", "CR (R)"};
 
 static const char *BUILD_TEXT(INT16 WHICH) {
-    return KBCFG->KEYS == 120 ? SHORTTEXT[WHICH] : FULLTEXT[WHICH];
+    return KBCFG->SHORT_NAMES ? SHORTTEXT[WHICH] : FULLTEXT[WHICH];
 }
 
 /* ---- the state labels ------------------------------------------------------------ */

@@ -2,7 +2,8 @@
  *
  * Each deliverable links exactly one configuration and selects it at start-up
  * (USE_CONFIG); the host's kbtool links all five and selects one by name. Everything
- * the builds do differently is read from the active configuration, KBCFG.
+ * the builds do differently, data and rules, is read from the active configuration,
+ * KBCFG: no code outside the configurations asks for a key count.
  */
 #ifndef MODEL_CONFIG_H
 #define MODEL_CONFIG_H
@@ -27,7 +28,19 @@ typedef struct KBCONFIG {
     const UINT8 *LKEYATRI;
     const char (*KLOCK)[5];  /* 8 key-lock labels */
     const char *KEYSTRS;     /* symbol of a key-string key */
+    /* What the builds do differently besides their data: */
+    INT16 SHORT_NAMES;       /* 1: shorter key names and capture texts, and the right arrow
+                                put into five names when a code file is read (120 keys) */
+    INT16 DELAY_LIMIT;       /* when the editor starts, a delay option whose low byte is
+                                above this becomes DELAY_CUT; 0: no limit (78 keys) */
+    INT16 DELAY_CUT;
+    INT16 LIST_CELL;         /* the listing's characters per key cell: 4, or 5 (78 keys) */
+    INT16 LIST_MATRIX;       /* 1: the listing's key-string lines also give the key's
+                                matrix code + 1 (120 keys) */
 } KBCONFIG;
+
+#define DELAY78_LIMIT 10  /* 78-key builds: a delay whose low byte is above this ... */
+#define DELAY78_DEFAULT 4 /* ... becomes this when the editor starts */
 
 extern const KBCONFIG CONFIG_K128C, CONFIG_K120M, CONFIG_K120C, CONFIG_K78M, CONFIG_K78C;
 

@@ -17,4 +17,5 @@ const KBCONFIG CONFIG_K120M = {
     K120_DEFINEKEY, K120_FKYCODE, K120_KEYATRI,
     K120_LDEFKEY, K120_LKYCODE, K120_LKEYATRI,
     K120_KLOCK, "STR",
+    1, 0, 0, 4, 1, /* short names, delay limit and cut, listing cell, listing matrix */
 };

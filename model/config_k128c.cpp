@@ -63,4 +63,5 @@ const KBCONFIG CONFIG_K128C = {
     K128_DEFINEKEY, K128_FKYCODE, K128_KEYATRI,
     K128_LDEFKEY, K128_LKYCODE, K128_LKEYATRI,
     K128_KLOCK, "STR",
+    0, 0, 0, 4, 0, /* short names, delay limit and cut, listing cell, listing matrix */
 };

@@ -16,4 +16,5 @@ const KBCONFIG CONFIG_K78C = {
     K78_DEFINEKEY, K78_FKYCODE, K78_KEYATRI,
     K78_LDEFKEY, K78_LKYCODE, K78_LKEYATRI,
     K78_KLOCK, "KEY STR",
+    0, DELAY78_LIMIT, DELAY78_DEFAULT, 5, 0, /* short names, delay limit and cut, listing cell, listing matrix */
 };

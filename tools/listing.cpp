@@ -34,7 +34,7 @@ static INT16 LIST_HANDLE;  /* the open listing file */
 static INT16 LIST_FAILED;  /* 1 once a write went wrong */
 
 /* Cell width of the listing: the 78-key grid has wider cells. */
-static INT16 CELL_WIDTH(void) { return NKEYS == 78 ? 5 : 4; }
+static INT16 CELL_WIDTH(void) { return KBCFG->LIST_CELL; }
 
 /* ---- building DOT ---- */
 
@@ -245,7 +245,7 @@ static void PUT_KEY_STRINGS(void) {
             DOT_TEXT(CC);
         }
         PUT_DOT();
-        if (NKEYS == 120)
+        if (KBCFG->LIST_MATRIX)
             snprintf(DOT, LISTING_LINE, "%4x %2x %2x", FKYCODE[A], KEYATRI[A], K120KNO(A) + 1);
         else
             snprintf(DOT, LISTING_LINE, "%4x %2x", FKYCODE[A], KEYATRI[A]);
