@@ -13,8 +13,6 @@ static const INT16 K120TBL[120] = {
 
 const KBCONFIG CONFIG_K120C = {
     "k120c", 120, 20, 6, 'C', K120TBL, "k120.cod", "120 Tavrello , Version 5.10C",
-    K120_DEFINEKEY, K120_FKYCODE, K120_KEYATRI,
-    K120_LDEFKEY, K120_LKYCODE, K120_LKEYATRI,
-    K120_KLOCK, "STR",
+    DEFAULTS_OF(K120), "STR",
     1, 0, 0, 4, 1, /* short names, delay limit and cut, listing cell, listing matrix */
 };

@@ -1,5 +1,5 @@
 /* Build configuration kbprog128c: 128 keys in a 16 x 8 grid, matrix variant C. */
-#include "model/layout.h"
+#include "model/defaults.h"
 
 /* Matrix code of every key index: 8 x column + row. */
 static const INT16 K128TBL[128] = {
@@ -60,8 +60,6 @@ static const char K128_KLOCK[LOCK_ENTRIES][5] = {"OFF", "Z", "MA1", "PRG", "REG"
 
 const KBCONFIG CONFIG_K128C = {
     "k128c", 128, 16, 8, 'C', K128TBL, "k128.cod", "128 Tavrello , Version 5.10C",
-    K128_DEFINEKEY, K128_FKYCODE, K128_KEYATRI,
-    K128_LDEFKEY, K128_LKYCODE, K128_LKEYATRI,
-    K128_KLOCK, "STR",
+    DEFAULTS_OF(K128), "STR",
     0, 0, 0, 4, 0, /* short names, delay limit and cut, listing cell, listing matrix */
 };

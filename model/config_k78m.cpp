@@ -13,8 +13,6 @@ static const INT16 K78TBL[78] = {
 
 const KBCONFIG CONFIG_K78M = {
     "k78m", 78, 13, 6, 'M', K78TBL, "k78.cod", "78 Tavrello , Version 5.10M",
-    K78_DEFINEKEY, K78_FKYCODE, K78_KEYATRI,
-    K78_LDEFKEY, K78_LKYCODE, K78_LKEYATRI,
-    K78_KLOCK, "KEY STR",
+    DEFAULTS_OF(K78), "KEY STR",
     0, DELAY78_LIMIT, DELAY78_DEFAULT, 5, 0, /* short names, delay limit and cut, listing cell, listing matrix */
 };
