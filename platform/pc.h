@@ -48,7 +48,7 @@ void SETVECT(UINT8 N, FARPTR VALUE); /* caller disables interrupts around it */
  * restore, iretw) and ISR_VECTOR gives the stub's far address; the body sends its
  * own end-of-interrupt. On the host the simulated CPU calls the body directly. */
 #ifdef KB_DOS
-#include "platform/dos/isr.h"
+#include "platform/isr_dos.h"
 #else
 #define DECLARE_ISR(NAME) extern "C" void NAME(void)
 #define DEFINE_ISR(NAME) DECLARE_ISR(NAME); extern "C" void NAME(void)

@@ -11,8 +11,8 @@
  * An interrupt that arrives while SS is ours (our program, or a handler already on
  * the private stack) stays on the stack it finds, so nested interrupts keep working.
  * The body sends its own end-of-interrupt. */
-#ifndef PLATFORM_DOS_ISR_H
-#define PLATFORM_DOS_ISR_H
+#ifndef PLATFORM_ISR_DOS_H
+#define PLATFORM_ISR_DOS_H
 
 #define DOS_ISR_STR2(X) #X
 #define DOS_ISR_STR(X) DOS_ISR_STR2(X)
