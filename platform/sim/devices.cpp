@@ -1,4 +1,4 @@
-// The devices of the simulated PC, installed once, before the first power-on.
+// The devices of the simulated PC: made and installed once, before the first power-on.
 #include "platform/sim/devices.h"
 
 #include "platform/sim/bios.h"
@@ -18,6 +18,21 @@
 #include "platform/sim/window.h"
 
 namespace sim {
+namespace {
+
+// The devices that are values: made here, once, and wired by their install steps.
+struct Board {
+    Kbc kbc;
+};
+
+Board &board() {
+    static Board b;
+    return b;
+}
+
+} // namespace
+
+Kbc &machine_kbc() { return board().kbc; }
 
 void install_devices() {
     static bool installed = false;

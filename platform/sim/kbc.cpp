@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/sim/kbc_regs.h"
+
 #include "platform/sim/machine.h"
 #include "platform/sim/pic.h"
 
@@ -42,66 +43,30 @@ constexpr uint8_t SET2_TO_SET1[256] = {
     0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF, // F0
 };
 
-// What the next byte written to 0x60 is for (one state variable, set by a command).
-enum class DataTarget : uint8_t { Keyboard, CommandByte, OutputPort, OutputBuffer };
+bool keyboard_enabled(const Kbc &c) { return !(c.mode & MODE_DISABLE_KBD); }
 
-constexpr size_t QUEUE_SIZE = 256; // bytes the keyboard line can hold back
-
-struct Controller {
-    std::function<void(uint8_t)> keyboard; // the attached keyboard's receiver
-
-    uint8_t mode = MODE_AT_BIOS;  // the command byte
-    uint8_t outport = OUTPORT_POWER_ON;
-    DataTarget target = DataTarget::Keyboard;
-
-    uint8_t input = 0;            // input buffer
-    bool input_full = false;
-    bool input_is_command = false;
-    bool take_scheduled = false;
-
-    uint8_t output = 0;           // output buffer
-    bool output_full = false;
-    uint8_t reply = 0;            // a controller reply waiting for the output buffer
-    bool reply_waiting = false;
-
-    uint8_t queue[QUEUE_SIZE] = {};
-    bool in_set1[QUEUE_SIZE] = {}; // translated already: enters as it is
-    size_t head = 0, count = 0;
-    uint64_t dropped = 0;
-    bool break_pending = false;   // translation: 0xF0 seen, the next code is a release
-};
-
-Controller &C() {
-    static Controller c;
-    return c;
-}
-
-bool keyboard_enabled(const Controller &c) { return !(c.mode & MODE_DISABLE_KBD); }
-
-void fill_output(uint8_t byte) {
-    Controller &c = C();
+void fill_output(Kbc &c, uint8_t byte) {
     c.output = byte;
     c.output_full = true;
-    if (c.mode & MODE_KBD_INT) raise_irq(1);
+    if ((c.mode & MODE_KBD_INT) && c.wiring.irq1) c.wiring.irq1(true);
 }
 
 // Moves the next waiting byte into the output buffer, if the buffer is free.
-void pump() {
-    Controller &c = C();
+void pump(Kbc &c) {
     if (c.output_full) return;
     if (c.reply_waiting) {
         c.reply_waiting = false;
-        fill_output(c.reply);
+        fill_output(c, c.reply);
         return;
     }
     if (!keyboard_enabled(c)) return;
     while (c.count > 0) {
         uint8_t byte = c.queue[c.head];
         bool in_set1 = c.in_set1[c.head];
-        c.head = (c.head + 1) % QUEUE_SIZE;
+        c.head = (c.head + 1) % Kbc::QUEUE_SIZE;
         c.count--;
         if (in_set1 || !(c.mode & MODE_TRANSLATE)) {
-            fill_output(byte);
+            fill_output(c, byte);
             return;
         }
         if (byte == kbd::SET2_BREAK) {
@@ -111,80 +76,74 @@ void pump() {
         uint8_t code = SET2_TO_SET1[byte];
         if (c.break_pending) code |= kbd::SET1_BREAK_BIT;
         c.break_pending = false;
-        fill_output(code);
+        fill_output(c, code);
         return;
     }
 }
 
-void reply(uint8_t byte) {
-    Controller &c = C();
+void reply(Kbc &c, uint8_t byte) {
     c.reply = byte;
     c.reply_waiting = true;
-    pump();
+    pump(c);
 }
 
-void run_command(uint8_t cmd) {
-    Controller &c = C();
+void run_command(Kbc &c, uint8_t cmd) {
     switch (cmd) {
-    case CCMD_READ_MODE: reply(c.mode); break;
-    case CCMD_WRITE_MODE: c.target = DataTarget::CommandByte; break;
+    case CCMD_READ_MODE: reply(c, c.mode); break;
+    case CCMD_WRITE_MODE: c.target = KbcDataTarget::CommandByte; break;
     case CCMD_AUX_DISABLE: c.mode |= MODE_DISABLE_AUX; break;
     case CCMD_AUX_ENABLE: c.mode &= uint8_t(~MODE_DISABLE_AUX); break;
-    case CCMD_AUX_TEST: reply(REPLY_INTERFACE_OK); break;
-    case CCMD_SELF_TEST: reply(REPLY_SELF_TEST_OK); break;
-    case CCMD_KBD_TEST: reply(REPLY_INTERFACE_OK); break;
+    case CCMD_AUX_TEST: reply(c, REPLY_INTERFACE_OK); break;
+    case CCMD_SELF_TEST: reply(c, REPLY_SELF_TEST_OK); break;
+    case CCMD_KBD_TEST: reply(c, REPLY_INTERFACE_OK); break;
     case CCMD_KBD_DISABLE: c.mode |= MODE_DISABLE_KBD; break;
     case CCMD_KBD_ENABLE: c.mode &= uint8_t(~MODE_DISABLE_KBD); break;
-    case CCMD_READ_INPORT: reply(INPORT_POWER_ON); break;
-    case CCMD_READ_OUTPORT: reply(uint8_t(c.outport | (c.output_full ? OUTPORT_IRQ1 : 0))); break;
-    case CCMD_WRITE_OUTPORT: c.target = DataTarget::OutputPort; break;
-    case CCMD_WRITE_OBUF: c.target = DataTarget::OutputBuffer; break;
+    case CCMD_READ_INPORT: reply(c, INPORT_POWER_ON); break;
+    case CCMD_READ_OUTPORT: reply(c, uint8_t(c.outport | (c.output_full ? OUTPORT_IRQ1 : 0))); break;
+    case CCMD_WRITE_OUTPORT: c.target = KbcDataTarget::OutputPort; break;
+    case CCMD_WRITE_OBUF: c.target = KbcDataTarget::OutputBuffer; break;
     default: break; // 0xF0..0xFF pulse the output port; other codes do nothing
     }
 }
 
-void run_data(uint8_t byte) {
-    Controller &c = C();
-    DataTarget target = c.target;
-    c.target = DataTarget::Keyboard;
+void run_data(Kbc &c, uint8_t byte) {
+    KbcDataTarget target = c.target;
+    c.target = KbcDataTarget::Keyboard;
     switch (target) {
-    case DataTarget::CommandByte: c.mode = byte; break;
-    case DataTarget::OutputPort: c.outport = byte; break;
-    case DataTarget::OutputBuffer: reply(byte); break;
-    case DataTarget::Keyboard:
+    case KbcDataTarget::CommandByte: c.mode = byte; break;
+    case KbcDataTarget::OutputPort: c.outport = byte; break;
+    case KbcDataTarget::OutputBuffer: reply(c, byte); break;
+    case KbcDataTarget::Keyboard:
         // Sending to the keyboard releases its clock line: the interface is enabled
         // again, so that the keyboard's answer can come in.
         c.mode &= uint8_t(~MODE_DISABLE_KBD);
-        if (c.keyboard) c.keyboard(byte);
+        if (c.wiring.to_keyboard) c.wiring.to_keyboard(byte);
         break;
     }
 }
 
 // The controller picks up its input buffer.
-void take_input() {
-    Controller &c = C();
+void take_input(Kbc &c) {
     c.take_scheduled = false;
     if (!c.input_full) return;
     c.input_full = false;
-    if (c.input_is_command) run_command(c.input);
-    else run_data(c.input);
-    pump();
+    if (c.input_is_command) run_command(c, c.input);
+    else run_data(c, c.input);
+    pump(c);
 }
 
-void write_input(uint8_t byte, bool is_command) {
-    Controller &c = C();
+void write_input(Kbc &c, uint8_t byte, bool is_command) {
     // A write into a full input buffer replaces the byte that was not taken yet.
     c.input = byte;
     c.input_full = true;
     c.input_is_command = is_command;
     if (!c.take_scheduled) {
         c.take_scheduled = true;
-        schedule(now() + TAKE_NS, take_input);
+        c.wiring.schedule(c.wiring.now() + TAKE_NS, [&c] { take_input(c); });
     }
 }
 
-uint8_t read_status() {
-    const Controller &c = C();
+uint8_t read_status(const Kbc &c) {
     uint8_t s = STAT_UNLOCKED;
     if (c.output_full) s |= STAT_OBF;
     if (c.input_full) s |= STAT_IBF;
@@ -193,64 +152,74 @@ uint8_t read_status() {
     return s;
 }
 
-uint8_t read_data() {
-    Controller &c = C();
+uint8_t read_data(Kbc &c) {
     uint8_t byte = c.output;
     if (c.output_full) {
         c.output_full = false;
-        lower_irq(1);
-        pump();
+        if (c.wiring.irq1) c.wiring.irq1(false);
+        pump(c);
     }
     return byte;
 }
 
-void reset() {
-    Controller &c = C();
-    auto keyboard = std::move(c.keyboard);
-    c = Controller();
-    c.keyboard = std::move(keyboard);
+void queue_byte(Kbc &c, uint8_t byte, bool in_set1) {
+    if (c.count == Kbc::QUEUE_SIZE) {
+        c.dropped++;
+        return;
+    }
+    size_t at = (c.head + c.count) % Kbc::QUEUE_SIZE;
+    c.queue[at] = byte;
+    c.in_set1[at] = in_set1;
+    c.count++;
+    pump(c);
 }
 
 } // namespace
+
+Kbc::Kbc() : mode(MODE_AT_BIOS), outport(OUTPORT_POWER_ON) {}
+
+void kbc_power_on(Kbc &c) {
+    KbcWiring wiring = std::move(c.wiring);
+    c = Kbc();
+    c.wiring = std::move(wiring);
+}
+
+uint8_t kbc_read(Kbc &c, uint16_t port) { return port == PORT_DATA ? read_data(c) : read_status(c); }
+void kbc_write(Kbc &c, uint16_t port, uint8_t v) { write_input(c, v, port == PORT_COMMAND); }
+void kbc_deliver(Kbc &c, uint8_t byte, bool in_set1) { queue_byte(c, byte, in_set1); }
+
+uint8_t kbc_translate_set2(uint8_t byte) { return SET2_TO_SET1[byte]; }
+
+// ---- the machine's controller ----------------------------------------------------------
 
 void kbc_install() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    map_ports(PORT_DATA, PORT_DATA, {[](uint16_t) { return read_data(); },
-                                     [](uint16_t, uint8_t v) { write_input(v, false); }});
-    map_ports(PORT_STATUS, PORT_STATUS, {[](uint16_t) { return read_status(); },
-                                         [](uint16_t, uint8_t v) { write_input(v, true); }});
-    on_reset(reset);
+    Kbc &c = machine_kbc();
+    c.wiring.irq1 = [](bool on) {
+        if (on) raise_irq(1);
+        else lower_irq(1);
+    };
+    c.wiring.now = now;
+    c.wiring.schedule = [](uint64_t at, std::function<void()> step) { schedule(at, std::move(step)); };
+    map_ports(PORT_DATA, PORT_DATA, {[](uint16_t p) { return kbc_read(machine_kbc(), p); },
+                                     [](uint16_t p, uint8_t v) { kbc_write(machine_kbc(), p, v); }});
+    map_ports(PORT_STATUS, PORT_STATUS, {[](uint16_t p) { return kbc_read(machine_kbc(), p); },
+                                         [](uint16_t p, uint8_t v) { kbc_write(machine_kbc(), p, v); }});
+    on_reset([] { kbc_power_on(machine_kbc()); });
 }
 
 std::function<void(uint8_t)> kbc_attach_keyboard(std::function<void(uint8_t)> receive) {
-    return std::exchange(C().keyboard, std::move(receive));
+    return std::exchange(machine_kbc().wiring.to_keyboard, std::move(receive));
 }
 
-namespace {
-void queue_byte(uint8_t byte, bool in_set1) {
-    Controller &c = C();
-    if (c.count == QUEUE_SIZE) {
-        c.dropped++;
-        return;
-    }
-    size_t at = (c.head + c.count) % QUEUE_SIZE;
-    c.queue[at] = byte;
-    c.in_set1[at] = in_set1;
-    c.count++;
-    pump();
-}
-} // namespace
+void kbc_from_keyboard(uint8_t byte) { kbc_deliver(machine_kbc(), byte, false); }
+void kbc_from_keyboard_translated(uint8_t byte) { kbc_deliver(machine_kbc(), byte, true); }
 
-void kbc_from_keyboard(uint8_t byte) { queue_byte(byte, false); }
-void kbc_from_keyboard_translated(uint8_t byte) { queue_byte(byte, true); }
-
-uint8_t kbc_translate_set2(uint8_t byte) { return SET2_TO_SET1[byte]; }
-
-uint8_t kbc_command_byte() { return C().mode; }
-bool kbc_keyboard_enabled() { return keyboard_enabled(C()); }
-size_t kbc_bytes_held() { return C().count; }
-uint64_t kbc_bytes_dropped() { return C().dropped; }
+uint8_t kbc_command_byte() { return machine_kbc().mode; }
+bool kbc_keyboard_enabled() { return keyboard_enabled(machine_kbc()); }
+size_t kbc_bytes_held() { return machine_kbc().count; }
+uint64_t kbc_bytes_dropped() { return machine_kbc().dropped; }
 
 } // namespace sim
