@@ -23,6 +23,7 @@ namespace {
 // The devices that are values: made here, once, and wired by their install steps.
 struct Board {
     Kbc kbc;
+    ProgKbd keyboard;
 };
 
 Board &board() {
@@ -33,6 +34,7 @@ Board &board() {
 } // namespace
 
 Kbc &machine_kbc() { return board().kbc; }
+ProgKbd &machine_progkbd() { return board().keyboard; }
 
 void install_devices() {
     static bool installed = false;

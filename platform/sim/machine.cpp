@@ -2,6 +2,7 @@
 #include "platform/sim/machine.h"
 
 #include "platform/sim/pic.h"
+#include "platform/sim/settings.h"
 
 #include <map>
 #include <queue>
@@ -264,6 +265,7 @@ void power_on() {
     pic_clear(); // before the devices' hooks, which may raise their lines at once
     m.regs = Regs();
     m.delivering = 0;
+    settings_power_on();
     for (auto &fn : m.reset_hooks) fn();
 }
 

@@ -16,74 +16,14 @@
 #include <cstdlib>
 #include <map>
 
-#include "platform/sim/kbc.h"
-#include "platform/sim/machine.h"
 #include "platform/sim/progkbd_regs.h"
-#include "platform/sim/wirelog.h"
 
 namespace sim {
 namespace {
 
 using namespace progkbd;
 
-// What the keyboard sends back for one byte, in order; none: no answer. The byte is
-// taken when the first answer is 0xFA.
-using Answers = std::vector<uint8_t>;
-
-enum class State : uint8_t {
-    Idle,        // between commands
-    Options,     // after 0xEC: the options byte
-    Target,      // after 0xEA: a matrix code or a string number
-    Marker,      // after 0xEA x: 0xE9 (a key) or 0xE8 (a key string)
-    KeyCode,     // after 0xE9: the code byte
-    KeyAtri,     // the attribute byte
-    StringBytes, // after 0xE8: bytes up to the zero, at most 16
-    LockPos,     // after 0xEB: the position
-    LockCode,
-    LockAtri,
-    Led,         // after 0xED: the LED byte
-    Stored,      // a command complete, waiting for its 0xF4
-};
-
-struct Settings {
-    Answers answer{kbd::ANS_ACK};
-    std::map<uint64_t, Answers> exceptions;
-    std::string log_path, memory_path;
-};
-
-struct Keyboard {
-    Settings settings;
-    WireLog log;
-
-    // the wire
-    uint64_t received = 0;
-    uint64_t send_queue_end = 0; // machine time of the last byte queued to send
-    uint64_t self_test_end = 0;  // bytes are not taken before this time
-    std::vector<WireByte> wire;
-
-    // the parser
-    State state = State::Idle;
-    std::optional<uint8_t> awaited_retry; // first byte refused since the last one taken
-    uint8_t target = 0, code = 0;
-    std::vector<uint8_t> string;
-
-    // the memory
-    std::optional<uint8_t> options, leds;
-    std::map<uint8_t, ProgKey> keys, locks;
-    std::map<uint8_t, std::vector<uint8_t>> strings;
-};
-
-Keyboard &K() {
-    static Keyboard k;
-    return k;
-}
-
-std::string env(const char *name) {
-    const char *v = getenv(name);
-    return v ? v : "";
-}
-
-bool parse_answer(const std::string &s, Answers &a) {
+bool parse_answer(const std::string &s, ProgKbdAnswer &a) {
     if (s == "ack") a = {kbd::ANS_ACK};
     else if (s == "resend") a = {kbd::ANS_RESEND};
     else if (s == "silent") a = {};
@@ -92,7 +32,7 @@ bool parse_answer(const std::string &s, Answers &a) {
 }
 
 // "-" (none) or hex bytes joined by '+' ("FE", "FA+FE"); false when malformed.
-bool parse_answer_bytes(const std::string &s, Answers &a) {
+bool parse_answer_bytes(const std::string &s, ProgKbdAnswer &a) {
     a.clear();
     if (s == "-") return true;
     size_t at = 0;
@@ -108,8 +48,8 @@ bool parse_answer_bytes(const std::string &s, Answers &a) {
 }
 
 // "N:FE,N:-,N:FA+FE,...": a malformed entry is reported and skipped.
-std::map<uint64_t, Answers> parse_exceptions(const std::string &list) {
-    std::map<uint64_t, Answers> out;
+std::map<uint64_t, ProgKbdAnswer> parse_exceptions(const std::string &list) {
+    std::map<uint64_t, ProgKbdAnswer> out;
     size_t at = 0;
     while (at < list.size()) {
         size_t end = list.find(',', at);
@@ -121,7 +61,7 @@ std::map<uint64_t, Answers> parse_exceptions(const std::string &list) {
         char *stop = nullptr;
         unsigned long long n = colon == std::string::npos ? 0 : strtoull(item.c_str(), &stop, 10);
         std::string what = colon == std::string::npos ? "" : item.substr(colon + 1);
-        Answers answers;
+        ProgKbdAnswer answers;
         if (n == 0 || stop != item.c_str() + colon || !parse_answer_bytes(what, answers)) {
             fprintf(stderr, "KBPROG_SIM_ANSWERS: entry \"%s\" ignored (N:FE, N:- or N:XX+XX..., N from 1)\n",
                     item.c_str());
@@ -132,183 +72,178 @@ std::map<uint64_t, Answers> parse_exceptions(const std::string &list) {
     return out;
 }
 
-Settings read_settings() {
-    Settings s;
-    std::string kind = env("KBPROG_SIM_KEYBOARD");
-    if (!kind.empty() && !parse_answer(kind, s.answer))
-        fprintf(stderr, "KBPROG_SIM_KEYBOARD=%s unknown (ack, resend or silent): ack\n", kind.c_str());
-    s.exceptions = parse_exceptions(env("KBPROG_SIM_ANSWERS"));
-    s.log_path = env("KBPROG_SIM_LOG");
-    s.memory_path = env("KBPROG_SIM_MEMORY");
-    return s;
-}
-
-std::string wire_line(const WireByte &w) {
-    char line[8];
-    snprintf(line, sizeof line, "%s %02X\n", w.to_keyboard ? "<-" : "->", w.byte);
-    return line;
-}
-
-void record(bool to_keyboard, uint8_t byte) {
-    Keyboard &k = K();
-    k.wire.push_back({to_keyboard, byte, now()});
-    k.log.byte(to_keyboard, byte, now());
+void record(ProgKbd &k, bool to_keyboard, uint8_t byte) {
+    k.wire.push_back({to_keyboard, byte, k.wiring.now()});
+    if (k.wiring.on_wire) k.wiring.on_wire(k.wire.back());
 }
 
 // One byte onto the line at machine time at (not before the bytes queued already).
-void send_at(uint64_t at, uint8_t byte) {
-    Keyboard &k = K();
+void send_at(ProgKbd &k, uint64_t at, uint8_t byte) {
     if (at < k.send_queue_end) at = k.send_queue_end;
     k.send_queue_end = at;
-    schedule(at, [byte] {
-        record(false, byte);
-        kbc_from_keyboard(byte);
+    k.wiring.schedule(at, [&k, byte] {
+        record(k, false, byte);
+        k.wiring.deliver(byte);
     });
 }
 
-void drop_command() {
-    Keyboard &k = K();
-    k.state = State::Idle;
+void drop_command(ProgKbd &k) {
+    k.state = ProgKbdState::Idle;
     k.string.clear();
     k.awaited_retry.reset();
 }
 
-void reset_keyboard() {
-    Keyboard &k = K();
-    drop_command();
+void reset_keyboard(ProgKbd &k) {
+    drop_command(k);
     // 0xFA for the reset itself goes out first; the self-test follows it.
-    uint64_t acked = now() + BYTE_NS;
+    uint64_t acked = k.wiring.now() + BYTE_NS;
     k.self_test_end = acked + SELF_TEST_NS;
-    send_at(k.self_test_end, kbd::ANS_SELF_TEST_OK);
+    send_at(k, k.self_test_end, kbd::ANS_SELF_TEST_OK);
 }
 
-void store_string() {
-    Keyboard &k = K();
+void store_string(ProgKbd &k) {
     k.strings[k.target] = k.string;
     k.string.clear();
-    k.state = State::Stored;
+    k.state = ProgKbdState::Stored;
 }
 
 // A byte at rest: the start of a command, or a standard command.
-void start_command(uint8_t b) {
-    Keyboard &k = K();
+void start_command(ProgKbd &k, uint8_t b) {
     switch (b) {
-    case CMD_OPTIONS: k.state = State::Options; break;
-    case CMD_DEFINE: k.state = State::Target; break;
-    case CMD_LOCK: k.state = State::LockPos; break;
-    case kbd::CMD_LED: k.state = State::Led; break;
-    case kbd::CMD_RESET: reset_keyboard(); break;
-    default: k.state = State::Idle; break; // 0xF4 and whatever else: at rest
+    case CMD_OPTIONS: k.state = ProgKbdState::Options; break;
+    case CMD_DEFINE: k.state = ProgKbdState::Target; break;
+    case CMD_LOCK: k.state = ProgKbdState::LockPos; break;
+    case kbd::CMD_LED: k.state = ProgKbdState::Led; break;
+    case kbd::CMD_RESET: reset_keyboard(k); break;
+    default: k.state = ProgKbdState::Idle; break; // 0xF4 and whatever else: at rest
     }
 }
 
 // A byte the keyboard took.
-void parse(uint8_t b) {
-    Keyboard &k = K();
+void parse(ProgKbd &k, uint8_t b) {
     if (k.awaited_retry) {
         bool retry = *k.awaited_retry == b;
         k.awaited_retry.reset();
         if (!retry) { // the program gave up on the command
-            drop_command();
-            start_command(b);
+            drop_command(k);
+            start_command(k, b);
             return;
         }
     }
     switch (k.state) {
-    case State::Idle:
-    case State::Stored:
-        start_command(b);
+    case ProgKbdState::Idle:
+    case ProgKbdState::Stored:
+        start_command(k, b);
         break;
-    case State::Options:
+    case ProgKbdState::Options:
         k.options = b;
-        k.state = State::Stored;
+        k.state = ProgKbdState::Stored;
         break;
-    case State::Target:
+    case ProgKbdState::Target:
         k.target = b;
-        k.state = State::Marker;
+        k.state = ProgKbdState::Marker;
         break;
-    case State::Marker:
-        if (b == CMD_KEYCODE) k.state = State::KeyCode;
-        else if (b == CMD_STRING) k.state = State::StringBytes;
-        else { drop_command(); start_command(b); } // not a definition after all
+    case ProgKbdState::Marker:
+        if (b == CMD_KEYCODE) k.state = ProgKbdState::KeyCode;
+        else if (b == CMD_STRING) k.state = ProgKbdState::StringBytes;
+        else { drop_command(k); start_command(k, b); } // not a definition after all
         break;
-    case State::KeyCode:
+    case ProgKbdState::KeyCode:
         k.code = b;
-        k.state = State::KeyAtri;
+        k.state = ProgKbdState::KeyAtri;
         break;
-    case State::KeyAtri:
+    case ProgKbdState::KeyAtri:
         if (k.target < MATRIX_CODES) k.keys[k.target] = {k.code, b};
-        k.state = State::Stored;
+        k.state = ProgKbdState::Stored;
         break;
-    case State::StringBytes:
-        if (b == 0) { store_string(); break; }
+    case ProgKbdState::StringBytes:
+        if (b == 0) { store_string(k); break; }
         k.string.push_back(b);
-        if (k.string.size() == STRING_BYTES) store_string();
+        if (k.string.size() == STRING_BYTES) store_string(k);
         break;
-    case State::LockPos:
+    case ProgKbdState::LockPos:
         k.target = b;
-        k.state = State::LockCode;
+        k.state = ProgKbdState::LockCode;
         break;
-    case State::LockCode:
+    case ProgKbdState::LockCode:
         k.code = b;
-        k.state = State::LockAtri;
+        k.state = ProgKbdState::LockAtri;
         break;
-    case State::LockAtri:
+    case ProgKbdState::LockAtri:
         if (k.target >= LOCK_FIRST && k.target <= LOCK_LAST) k.locks[k.target] = {k.code, b};
-        k.state = State::Stored;
+        k.state = ProgKbdState::Stored;
         break;
-    case State::Led:
+    case ProgKbdState::Led:
         k.leds = b;
-        k.state = State::Idle;
+        k.state = ProgKbdState::Idle;
         break;
     }
 }
 
-void receive(uint8_t b) {
-    Keyboard &k = K();
+} // namespace
+
+void progkbd_receive(ProgKbd &k, uint8_t b) {
     k.received++;
-    record(true, b);
-    if (now() < k.self_test_end) return; // busy with its self-test: not taken, no answer
-    const Answers *a = &k.settings.answer;
-    auto it = k.settings.exceptions.find(k.received);
-    if (it != k.settings.exceptions.end()) a = &it->second;
-    uint64_t at = now() + BYTE_NS;
+    record(k, true, b);
+    if (k.wiring.now() < k.self_test_end) return; // busy with its self-test: not taken, no answer
+    const ProgKbdAnswer *a = &k.answers.answer;
+    auto it = k.answers.exceptions.find(k.received);
+    if (it != k.answers.exceptions.end()) a = &it->second;
+    uint64_t at = k.wiring.now() + BYTE_NS;
     for (uint8_t answer : *a) {
-        send_at(at, answer);
+        send_at(k, at, answer);
         at += BYTE_NS;
     }
     if (!a->empty() && (*a)[0] == kbd::ANS_ACK) {
-        parse(b);
+        parse(k, b);
         return;
     }
-    bool in_command = k.state != State::Idle && k.state != State::Stored;
+    bool in_command = k.state != ProgKbdState::Idle && k.state != ProgKbdState::Stored;
     if (in_command && !k.awaited_retry) k.awaited_retry = b;
 }
 
-void write_memory(const std::string &path) {
-    FILE *f = fopen(path.c_str(), "w");
-    if (!f) {
-        fprintf(stderr, "KBPROG_SIM_MEMORY: cannot write %s\n", path.c_str());
-        return;
+ProgKbdAnswers progkbd_parse_answers(const std::string &kind, const std::string &list) {
+    ProgKbdAnswers s;
+    if (!kind.empty() && !parse_answer(kind, s.answer))
+        fprintf(stderr, "KBPROG_SIM_KEYBOARD=%s unknown (ack, resend or silent): ack\n", kind.c_str());
+    s.exceptions = parse_exceptions(list);
+    return s;
+}
+
+void progkbd_power_on(ProgKbd &k, ProgKbdAnswers answers) {
+    ProgKbdWiring wiring = std::move(k.wiring);
+    k = ProgKbd();
+    k.wiring = std::move(wiring);
+    k.answers = std::move(answers);
+}
+
+void progkbd_send(ProgKbd &k, const std::vector<uint8_t> &bytes) {
+    uint64_t at = std::max(k.wiring.now(), k.send_queue_end);
+    for (uint8_t b : bytes) {
+        at += BYTE_NS;
+        send_at(k, at, b);
     }
-    fputs(progkbd_memory_text().c_str(), f);
-    fclose(f);
 }
 
-void power_on_reset() {
-    Keyboard &k = K();
-    k.log.close();
-    k = Keyboard();
-    k.settings = read_settings();
-    if (!k.settings.log_path.empty())
-        k.log.open(k.settings.log_path, "KBPROG_SIM_LOG", "the simulated programmable keyboard", false);
+std::optional<ProgKey> progkbd_key(const ProgKbd &k, uint8_t matrix) {
+    auto it = k.keys.find(matrix);
+    if (it == k.keys.end()) return std::nullopt;
+    return it->second;
 }
 
-void keyboard_power_off() {
-    Keyboard &k = K();
-    k.log.close();
-    if (!k.settings.memory_path.empty()) write_memory(k.settings.memory_path);
+std::optional<std::vector<uint8_t>> progkbd_string(const ProgKbd &k, uint8_t number) {
+    auto it = k.strings.find(number);
+    if (it == k.strings.end()) return std::nullopt;
+    return it->second;
 }
+
+std::optional<ProgKey> progkbd_lock(const ProgKbd &k, uint8_t position) {
+    auto it = k.locks.find(position);
+    if (it == k.locks.end()) return std::nullopt;
+    return it->second;
+}
+
+namespace {
 
 // "WHAT XX XX ...", hex upper case.
 std::string hex_line(const std::string &what, const std::vector<uint8_t> &values) {
@@ -323,53 +258,7 @@ std::string hex_line(const std::string &what, const std::vector<uint8_t> &values
 
 } // namespace
 
-void progkbd_install() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    kbc_attach_keyboard(receive);
-    on_reset(power_on_reset);
-    on_power_off(keyboard_power_off);
-}
-
-void progkbd_send(const std::vector<uint8_t> &bytes) {
-    Keyboard &k = K();
-    uint64_t at = std::max(now(), k.send_queue_end);
-    for (uint8_t b : bytes) {
-        at += BYTE_NS;
-        send_at(at, b);
-    }
-}
-
-std::optional<ProgKey> progkbd_key(uint8_t matrix) {
-    auto it = K().keys.find(matrix);
-    if (it == K().keys.end()) return std::nullopt;
-    return it->second;
-}
-
-std::optional<std::vector<uint8_t>> progkbd_string(uint8_t number) {
-    auto it = K().strings.find(number);
-    if (it == K().strings.end()) return std::nullopt;
-    return it->second;
-}
-
-std::optional<ProgKey> progkbd_lock(uint8_t position) {
-    auto it = K().locks.find(position);
-    if (it == K().locks.end()) return std::nullopt;
-    return it->second;
-}
-
-std::optional<uint8_t> progkbd_options() { return K().options; }
-std::optional<uint8_t> progkbd_leds() { return K().leds; }
-
-std::optional<uint8_t> progkbd_delay() {
-    auto s = progkbd_string(DELAY_STRING);
-    if (!s) return std::nullopt;
-    return s->empty() ? uint8_t(0) : (*s)[0];
-}
-
-std::string progkbd_memory_text() {
-    const Keyboard &k = K();
+std::string progkbd_memory_text(const ProgKbd &k) {
     std::string out;
     if (k.options) out += hex_line("options", {*k.options});
     for (auto &[m, key] : k.keys) out += hex_line("key", {m, key.code, key.atri});
@@ -381,36 +270,25 @@ std::string progkbd_memory_text() {
     }
     // the whole delay record as stored (its value, and whatever else came before a
     // zero); "delay 00" for an empty one, the record of a delay of 0
-    if (auto d = progkbd_string(DELAY_STRING)) out += hex_line("delay", d->empty() ? std::vector<uint8_t>{0} : *d);
+    if (auto d = progkbd_string(k, DELAY_STRING)) out += hex_line("delay", d->empty() ? std::vector<uint8_t>{0} : *d);
     for (auto &[p, key] : k.locks) out += hex_line("lock " + std::to_string(p), {key.code, key.atri});
     return out;
 }
 
-const std::vector<WireByte> &progkbd_wire() { return K().wire; }
-
-std::string progkbd_wire_text() {
-    std::string out;
-    for (const auto &w : K().wire) out += wire_line(w);
-    return out;
-}
-
-uint64_t progkbd_bytes_received() { return K().received; }
-bool progkbd_in_self_test() { return now() < K().self_test_end; }
-
-std::string progkbd_open_command() {
-    switch (K().state) {
-    case State::Idle:
-    case State::Stored: return "";
-    case State::Options: return "the options byte";
-    case State::Target: return "a matrix code or string number";
-    case State::Marker: return "0xE9 or 0xE8";
-    case State::KeyCode: return "a key's code byte";
-    case State::KeyAtri: return "a key's attribute byte";
-    case State::StringBytes: return "the string bytes";
-    case State::LockPos: return "a key-lock position";
-    case State::LockCode: return "a key-lock position's code byte";
-    case State::LockAtri: return "a key-lock position's attribute byte";
-    case State::Led: return "the LED byte";
+std::string progkbd_open_command(const ProgKbd &k) {
+    switch (k.state) {
+    case ProgKbdState::Idle:
+    case ProgKbdState::Stored: return "";
+    case ProgKbdState::Options: return "the options byte";
+    case ProgKbdState::Target: return "a matrix code or string number";
+    case ProgKbdState::Marker: return "0xE9 or 0xE8";
+    case ProgKbdState::KeyCode: return "a key's code byte";
+    case ProgKbdState::KeyAtri: return "a key's attribute byte";
+    case ProgKbdState::StringBytes: return "the string bytes";
+    case ProgKbdState::LockPos: return "a key-lock position";
+    case ProgKbdState::LockCode: return "a key-lock position's code byte";
+    case ProgKbdState::LockAtri: return "a key-lock position's attribute byte";
+    case ProgKbdState::Led: return "the LED byte";
     }
     return "";
 }

@@ -22,6 +22,7 @@
 #include "platform/sim/sysfs.h"
 #include "platform/sim/wallclock.h"
 #include "platform/sim/wirelog.h"
+#include "platform/sim/settings.h"
 
 namespace sim {
 namespace {
@@ -190,7 +191,7 @@ void detach() {
 
 void attach() {
     Line &l = L();
-    l.path = getenv("KBPROG_KEYBOARD");
+    l.path = settings().real_keyboard;
     // What PATH is, before it is opened: opening a device of another kind may do
     // something already.
     struct stat st;
@@ -219,8 +220,8 @@ void attach() {
         l.terminal = true;
     }
     drain();
-    const char *log = getenv("KBPROG_KEYBOARD_LOG");
-    if (log && *log) l.log.open(log, "KBPROG_KEYBOARD_LOG", "the keyboard on " + l.path, true);
+    const std::string &log = settings().real_keyboard_log;
+    if (!log.empty()) l.log.open(log, "KBPROG_KEYBOARD_LOG", "the keyboard on " + l.path, true);
     l.attached = true;
     l.replaced = kbc_attach_keyboard(receive);
     wallclock_watch(l.fd);
@@ -238,8 +239,7 @@ void realkbd_install() {
     installed = true;
     on_reset([] {
         detach();
-        const char *path = getenv("KBPROG_KEYBOARD");
-        if (path && *path) attach();
+        if (!settings().real_keyboard.empty()) attach();
     });
     on_power_off(power_off_line);
 }

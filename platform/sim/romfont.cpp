@@ -1,5 +1,6 @@
 // The video ROM's 8 x 8 font from a console font file; see romfont.h.
 #include "platform/sim/romfont.h"
+#include "platform/sim/settings.h"
 
 #include <zlib.h>
 
@@ -182,8 +183,7 @@ bool load_cp437_font(const std::string &path, Font8x8 &font, std::string &error)
 const Font8x8 &rom_font() {
     static Font8x8 font = [] {
         Font8x8 f{};
-        const char *env = getenv("KBPROG_SIM_FONT");
-        std::string path = env && *env ? env : DEFAULT_FONT_FILE, error;
+        std::string path = settings().font.empty() ? DEFAULT_FONT_FILE : settings().font, error;
         if (!load_cp437_font(path, f, error))
             fprintf(stderr, "simulated video ROM: %s; the 8 x 8 font stays blank\n", error.c_str());
         return f;

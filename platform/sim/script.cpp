@@ -12,6 +12,7 @@
 #include "platform/sim/progkbd.h"
 #include "platform/sim/progkbd_keys.h"
 #include "platform/sim/snapshot.h"
+#include "platform/sim/settings.h"
 
 namespace sim {
 namespace {
@@ -148,9 +149,9 @@ void stop() {
     s.end = std::move(end);
 }
 
-void load_from_environment() {
-    const char *file = getenv("KBPROG_SIM_SCRIPT");
-    if (!file || !*file) return;
+void load_from_settings() {
+    const char *file = settings().script.c_str();
+    if (!*file) return;
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         fprintf(stderr, "KBPROG_SIM_SCRIPT: cannot read %s\n", file);
@@ -279,7 +280,7 @@ void script_install() {
     installed = true;
     on_reset([] {
         stop();
-        load_from_environment();
+        load_from_settings();
     });
 }
 

@@ -1,5 +1,6 @@
 // Screen snapshots; see snapshot.h.
 #include "platform/sim/snapshot.h"
+#include "platform/sim/settings.h"
 
 #include <png.h>
 
@@ -46,8 +47,9 @@ bool read_png(const std::string &path, Screen &s) {
 }
 
 std::string snapshot(const std::string &name) {
-    const char *dir = getenv("KBPROG_SIM_SNAPDIR");
-    std::string path = (dir && *dir ? std::string(dir) + "/" : std::string()) + name + ".png";
+    // Read at each snapshot, not only at power-on: a run may name its folder later.
+    std::string dir = read_settings().snapdir;
+    std::string path = (dir.empty() ? std::string() : dir + "/") + name + ".png";
     if (!write_png(path, current_screen())) {
         fprintf(stderr, "snapshot: cannot write %s\n", path.c_str());
         return "";

@@ -16,6 +16,7 @@
 #include "platform/sim/machine.h"
 #include "platform/sim/romfont.h"
 #include "platform/sim/vga.h"
+#include "platform/sim/settings.h"
 
 namespace sim {
 namespace {
@@ -39,9 +40,8 @@ VideoBios &VB() {
     return v;
 }
 
-Display kind_from_environment() {
-    const char *e = getenv("KBPROG_SIM_DISPLAY");
-    std::string s = e ? e : "";
+Display kind_from_settings() {
+    const std::string &s = settings().display;
     if (s.empty() || s == "vga") return Display::Vga;
     if (s == "hercules") return Display::Hercules;
     if (s == "none") return Display::None;
@@ -124,7 +124,7 @@ void put_font(uint8_t *dest, int first_char) {
 
 void reset() {
     VideoBios &v = VB();
-    v.kind = kind_from_environment();
+    v.kind = kind_from_settings();
     vga_reset(v.kind == Display::Vga);
     hercules_reset(v.kind == Display::Hercules ? Mono::Hercules
                    : v.kind == Display::None   ? Mono::Mda

@@ -3,12 +3,11 @@
 // a keyboard that only records, and an IRQ 1 line that records each change.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <map>
 #include <vector>
 
 #include "platform/sim/kbc.h"
 #include "platform/sim/kbc_regs.h"
+#include "tests/platform/sim/bench.h"
 
 using namespace sim::kbc;
 
@@ -16,30 +15,17 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct Bench {
+struct Bench : devtest::Clock {
     sim::Kbc kbc;
-    uint64_t t = 0;
-    std::multimap<uint64_t, std::function<void()>> events; // in time order, then as scheduled
     Bytes to_keyboard;
     std::vector<bool> irq; // every change of IRQ 1
 
     Bench() {
         kbc.wiring.to_keyboard = [this](uint8_t b) { to_keyboard.push_back(b); };
         kbc.wiring.irq1 = [this](bool on) { irq.push_back(on); };
-        kbc.wiring.now = [this] { return t; };
-        kbc.wiring.schedule = [this](uint64_t at, std::function<void()> step) { events.emplace(at, std::move(step)); };
+        kbc.wiring.now = now();
+        kbc.wiring.schedule = schedule();
         sim::kbc_power_on(kbc);
-    }
-    void run_for(uint64_t ns) {
-        uint64_t end = t + ns;
-        while (!events.empty() && events.begin()->first <= end) {
-            auto it = events.begin();
-            t = it->first;
-            auto step = std::move(it->second);
-            events.erase(it);
-            step();
-        }
-        t = end;
     }
     uint8_t status() { return sim::kbc_read(kbc, PORT_STATUS); }
     void command(uint8_t c) {
