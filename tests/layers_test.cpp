@@ -3,9 +3,9 @@
 // non-test source includes only its own room, the rooms its line allows and, where
 // the rules say so, no system header; and every library's objects call only symbols
 // of their own room or of the rooms their line allows (nm), so that a hand-written
-// declaration cannot climb past the include check. The rules are read from the
-// README, where they stand beside the picture of the layers, so they are written
-// once (CMake links the core's room libraries from the same lines).
+// declaration cannot climb past the include check. The rules are read from
+// docs/architecture.md, where they stand beside the picture of the layers, so they
+// are written once (CMake links the core's room libraries from the same lines).
 #include <gtest/gtest.h>
 
 #include <cxxabi.h>
