@@ -1,7 +1,7 @@
 // Input scripts: a whole-program run fed from a file instead of a person.
 //
 //   KBPROG_SIM_SCRIPT=FILE   the run is headless and its keyboard input comes from
-//                            FILE, one command per line (README: "Input scripts")
+//                            FILE, one command per line (docs/simulated-pc.md: "Input scripts")
 //
 // The script drives exactly what a person drives: keys of the external PC keyboard
 // (pckeyboard.h), matrix keys and the key lock of the programmable keyboard
