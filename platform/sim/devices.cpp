@@ -24,6 +24,7 @@ namespace {
 struct Board {
     Kbc kbc;
     ProgKbd keyboard;
+    PcKeyboard pc_keyboard;
 };
 
 Board &board() {
@@ -35,6 +36,7 @@ Board &board() {
 
 Kbc &machine_kbc() { return board().kbc; }
 ProgKbd &machine_progkbd() { return board().keyboard; }
+PcKeyboard &machine_pckeyboard() { return board().pc_keyboard; }
 
 void install_devices() {
     static bool installed = false;

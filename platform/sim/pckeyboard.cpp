@@ -138,28 +138,14 @@ const KeyDef KEYS[] = {
 };
 constexpr int KEY_COUNT = int(sizeof KEYS / sizeof KEYS[0]);
 
-// What a special key sent around its code, chosen when it was pressed: an added left
-// Shift press, the release of the Shifts held, or (Print Screen with Alt) SysRq.
-enum class Added : uint8_t { None, ShiftDown, ShiftsUp, SysRq };
+static_assert(KEY_COUNT <= PcKeyboard::MAX_KEYS, "the key table fits the keyboard's state");
+using Added = PcKeyAdded;
 
-struct Keyboard {
-    bool down[KEY_COUNT] = {};
-    Added added[KEY_COUNT] = {};
-    bool lshift_at[KEY_COUNT] = {}, rshift_at[KEY_COUNT] = {}; // Shifts held at the press
-};
-
-Keyboard &K() {
-    static Keyboard k;
-    return k;
-}
-
-bool held(Role role) {
+bool held(const PcKeyboard &k, Role role) {
     for (int i = 0; i < KEY_COUNT; i++)
-        if (KEYS[i].role == role && K().down[i]) return true;
+        if (KEYS[i].role == role && k.down[i]) return true;
     return false;
 }
-
-bool num_lock_on() { return (progkbd_leds().value_or(0) & LED_NUMLOCK) != 0; }
 
 void make_of(std::vector<uint8_t> &out, uint8_t code, bool e0) {
     if (e0) out.push_back(kbd::SET2_PREFIX_E0);
@@ -182,17 +168,17 @@ int pckey_find(const std::string &name) {
 
 const char *pckey_name(int key) { return key >= 0 && key < KEY_COUNT ? KEYS[key].name : ""; }
 int pckey_count() { return KEY_COUNT; }
-bool pckey_is_down(int key) { return key >= 0 && key < KEY_COUNT && K().down[key]; }
+bool pckey_is_down(const PcKeyboard &k, int key) { return key >= 0 && key < KEY_COUNT && k.down[key]; }
 
-std::vector<uint8_t> pckeyboard_down(int key) {
+std::vector<uint8_t> pckeyboard_down(PcKeyboard &k, int key) {
     std::vector<uint8_t> out;
     if (key < 0 || key >= KEY_COUNT) return out;
     const KeyDef &d = KEYS[key];
-    Keyboard &k = K();
-    bool lshift = held(Role::LShift), rshift = held(Role::RShift);
+    bool lshift = held(k, Role::LShift), rshift = held(k, Role::RShift);
     bool shift = lshift || rshift;
-    bool ctrl = held(Role::LCtrl) || held(Role::RCtrl);
-    bool alt = held(Role::LAlt) || held(Role::RAlt);
+    bool ctrl = held(k, Role::LCtrl) || held(k, Role::RCtrl);
+    bool alt = held(k, Role::LAlt) || held(k, Role::RAlt);
+    auto num_lock_on = [&k] { return k.wiring.num_lock && k.wiring.num_lock(); };
     switch (d.kind) {
     case Kind::Plain: make_of(out, d.code, false); break;
     case Kind::Extended: make_of(out, d.code, true); break;
@@ -239,11 +225,10 @@ std::vector<uint8_t> pckeyboard_down(int key) {
     return out;
 }
 
-std::vector<uint8_t> pckeyboard_up(int key) {
+std::vector<uint8_t> pckeyboard_up(PcKeyboard &k, int key) {
     std::vector<uint8_t> out;
-    if (!pckey_is_down(key)) return out;
+    if (!pckey_is_down(k, key)) return out;
     const KeyDef &d = KEYS[key];
-    Keyboard &k = K();
     k.down[key] = false;
     switch (d.kind) {
     case Kind::Plain: break_of(out, d.code, false); break;
@@ -253,8 +238,8 @@ std::vector<uint8_t> pckeyboard_up(int key) {
         break_of(out, d.code, true);
         if (k.added[key] == Added::ShiftsUp) {
             // the Shifts still held go down again
-            if (k.lshift_at[key] && held(Role::LShift)) make_of(out, kbd::SET2_LSHIFT, true);
-            if (k.rshift_at[key] && held(Role::RShift)) make_of(out, kbd::SET2_RSHIFT, true);
+            if (k.lshift_at[key] && held(k, Role::LShift)) make_of(out, kbd::SET2_LSHIFT, true);
+            if (k.rshift_at[key] && held(k, Role::RShift)) make_of(out, kbd::SET2_RSHIFT, true);
         } else if (k.added[key] == Added::ShiftDown) {
             break_of(out, kbd::SET2_LSHIFT, true);
         }
@@ -272,8 +257,26 @@ std::vector<uint8_t> pckeyboard_up(int key) {
     return out;
 }
 
-void pckeyboard_press(int key) { progkbd_send(pckeyboard_down(key)); }
-void pckeyboard_release(int key) { progkbd_send(pckeyboard_up(key)); }
+void pckeyboard_power_on(PcKeyboard &k) {
+    PcKeyboardWiring wiring = std::move(k.wiring);
+    k = PcKeyboard();
+    k.wiring = std::move(wiring);
+}
+
+// ---- the machine's PC keyboard ------------------------------------------------------------
+
+std::vector<uint8_t> pckeyboard_down(int key) { return pckeyboard_down(machine_pckeyboard(), key); }
+std::vector<uint8_t> pckeyboard_up(int key) { return pckeyboard_up(machine_pckeyboard(), key); }
+bool pckey_is_down(int key) { return pckey_is_down(machine_pckeyboard(), key); }
+
+void pckeyboard_press(int key) {
+    PcKeyboard &k = machine_pckeyboard();
+    k.wiring.send(pckeyboard_down(k, key));
+}
+void pckeyboard_release(int key) {
+    PcKeyboard &k = machine_pckeyboard();
+    k.wiring.send(pckeyboard_up(k, key));
+}
 
 bool pckey_for_char(char c, int *key, bool *shift) {
     // US layout: the unshifted and shifted character of each key that types one.
@@ -310,7 +313,10 @@ void pckeyboard_install() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    on_reset([] { K() = Keyboard(); });
+    PcKeyboard &k = machine_pckeyboard();
+    k.wiring.send = [](const std::vector<uint8_t> &bytes) { progkbd_send(bytes); };
+    k.wiring.num_lock = [] { return (progkbd_leds().value_or(0) & LED_NUMLOCK) != 0; };
+    on_reset([] { pckeyboard_power_on(machine_pckeyboard()); });
 }
 
 } // namespace sim

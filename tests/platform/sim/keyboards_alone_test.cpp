@@ -1,6 +1,7 @@
-// The programmable keyboard as a value, without the machine: alone on a bench (the
-// test's clock, a recording controller), and wired to a controller of its own, the
-// two handed each other's callbacks as the machine hands them.
+// The keyboards as values, without the machine: the programmable keyboard alone on a
+// bench (the test's clock, a recording controller) and wired to a controller of its
+// own, the two handed each other's callbacks as the machine hands them; the PC
+// keyboard alone, its Num Lock LED the test's.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "platform/sim/kbc.h"
 #include "platform/sim/kbc_regs.h"
+#include "platform/sim/pckeyboard.h"
 #include "platform/sim/progkbd.h"
 #include "tests/platform/sim/bench.h"
 
@@ -110,6 +112,39 @@ TEST(ProgkbdAlone, WiredToAControllerItAnswersThroughTheOutputBuffer) {
     }
     EXPECT_EQ(read, Bytes(3, 0xFA));
     EXPECT_EQ(sim::progkbd_memory_text(keyboard), "options 0A\n");
+}
+
+// The PC keyboard alone: what a key sends depends on the keys it holds and the LED the
+// test's wiring reports; its bytes go where the wiring says.
+TEST(PcKeyboardAlone, AKeySendsAsTheKeysHeldAndTheNumLockLedSay) {
+    const struct {
+        const char *what;
+        bool num_lock;
+        std::vector<const char *> held; // pressed first, in order
+        const char *key;
+        Bytes down, up;
+    } cases[] = {
+        {"a letter", false, {}, "A", {0x1C}, {0xF0, 0x1C}},
+        {"gray Up", false, {}, "Up", {0xE0, 0x75}, {0xE0, 0xF0, 0x75}},
+        {"gray Up, Num Lock on", true, {}, "Up", {0xE0, 0x12, 0xE0, 0x75}, {0xE0, 0xF0, 0x75, 0xE0, 0xF0, 0x12}},
+        {"gray Up, left Shift held", false, {"LShift"}, "Up", {0xE0, 0xF0, 0x12, 0xE0, 0x75},
+         {0xE0, 0xF0, 0x75, 0xE0, 0x12}},
+        {"Print Screen, Alt held", false, {"LAlt"}, "PrtSc", {0x84}, {0xF0, 0x84}},
+    };
+    for (const auto &c : cases) {
+        sim::PcKeyboard k;
+        std::vector<Bytes> sent;
+        k.wiring.send = [&](const Bytes &b) { sent.push_back(b); };
+        k.wiring.num_lock = [&] { return c.num_lock; };
+        sim::pckeyboard_power_on(k);
+        for (const char *h : c.held) sim::pckeyboard_down(k, sim::pckey_find(h));
+        int key = sim::pckey_find(c.key);
+        ASSERT_GE(key, 0) << c.key;
+        EXPECT_EQ(sim::pckeyboard_down(k, key), c.down) << c.what;
+        EXPECT_TRUE(sim::pckey_is_down(k, key)) << c.what;
+        EXPECT_EQ(sim::pckeyboard_up(k, key), c.up) << c.what;
+        EXPECT_TRUE(sent.empty()) << c.what; // the bytes are the caller's to send
+    }
 }
 
 } // namespace
