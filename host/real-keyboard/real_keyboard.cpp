@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "platform/sim/devlock.h"
+#include "platform/sim/kbd_regs.h"
 #include "platform/sim/sysfs.h"
 #include "platform/sim/wirelog.h"
 
@@ -67,8 +68,10 @@ constexpr int SELF_TEST_MS = 1500;    // a keyboard's self-test takes up to 750 
 constexpr int RESET_TRIES = 20;       // resets sent at most: a key string's 16 bytes and more
 constexpr int DRAIN_READS = 64;
 constexpr size_t HEADING_BYTES = 4096; // of the program's wire log: its heading is a few lines
-constexpr uint8_t KB_ACK = 0xFA, KB_RESEND = 0xFE, KB_SELF_TEST_OK = 0xAA;
-constexpr uint8_t KB_CMD_ENABLE = 0xF4, KB_CMD_RESET = 0xFF;
+// The keyboard's bytes, as the simulated PC names them once.
+constexpr uint8_t KB_ACK = sim::kbd::ANS_ACK, KB_RESEND = sim::kbd::ANS_RESEND;
+constexpr uint8_t KB_SELF_TEST_OK = sim::kbd::ANS_SELF_TEST_OK;
+constexpr uint8_t KB_CMD_ENABLE = sim::kbd::CMD_ENABLE, KB_CMD_RESET = sim::kbd::CMD_RESET;
 const char SERIO_TRANSLATED[] = "06"; // serio type of an i8042 port that translates to set 1
 const int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
