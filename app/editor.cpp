@@ -20,6 +20,7 @@
 const char PAK[PAK_LEN + 1] = "Press any key to continue .....            ";
 
 INT16 CURT = 0, TDELAY = 0;
+INT16 IN_COMMAND_WAIT = 0;
 
 #define YELLOW 14
 #define GREETING_LEFT 156
@@ -76,6 +77,7 @@ static char START_LEFT_BEHIND[FILENAME_SIZE];
 
 void INIT_INTERACTIVE(void) {
     CURT = TDELAY = 0;
+    IN_COMMAND_WAIT = 0;
     START_READ = 0;
     START_LEFT_BEHIND[0] = 0;
 }
@@ -171,8 +173,11 @@ void START_NOTICES(void) {
 /* Commands until the user quits. */
 static void COMMAND_LOOP(void) {
     for (;;) {
-        INT16 R = SELECT_WHICH();
-        INT16 EDIT = EDIT_OF_KEY(R);
+        INT16 R, EDIT;
+        IN_COMMAND_WAIT = 1;
+        R = SELECT_WHICH();
+        IN_COMMAND_WAIT = 0;
+        EDIT = EDIT_OF_KEY(R);
         if (EDIT) DO_EDIT(EDIT);
         else switch (R) {
         case 'O': DO_OPEN(); break;

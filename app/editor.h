@@ -18,8 +18,14 @@ void START_ALARM(INT16 SEC);  /* starts a wait of SEC ticks */
 INT16 CHECKTIME(void);        /* -1 once more than TDELAY ticks have passed since CURT, else 0 */
 INT16 WAIT_SECOND(INT16 SEC); /* waits until more than SEC ticks have passed; -1 */
 
-/* The interactive road's own state (the tick wait, what the start found) as at
- * program start. */
+/* 1 while the command loop waits for its next command (SELECT_WHICH at the loop's
+ * top, a menu open or the help screen over it too), else 0: there, an ALT-X (after
+ * one key for the help screen, HELP_SHOWN) reaches the quit and its save question.
+ * The host's window reads it. */
+extern INT16 IN_COMMAND_WAIT;
+
+/* The interactive road's own state (the tick wait, what the start found, the command
+ * wait) as at program start. */
 void INIT_INTERACTIVE(void);
 
 /* The editor's first screen once graphics run: the image buffers, colours, the

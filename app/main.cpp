@@ -88,9 +88,10 @@ void SHOW_USAGE(void) {
         DOS_PUTS(USAGE[I]);
         DOS_PUTS("\n");
     }
-    DOS_PUTS("Without -PROGRAM= the editor starts with the code file ");
+    DOS_PUTS("Without -PROGRAM= the editor starts with the code file FILE named by an\n"
+             "argument without a leading -, else ");
     DOS_PUTS(KBCFG->DEFFILE);
-    DOS_PUTS(" (F1 there\nlists its keys); it ends with exit status 3 when there is no graphics screen.\n");
+    DOS_PUTS(" (F1 there lists its keys); it\nends with exit status 3 when there is no graphics screen.\n");
 }
 
 void SHOW_VERSION(void) {
@@ -114,7 +115,29 @@ void INIT_PROGRAM(const KBCONFIG *CFG) {
     INIT_INTERACTIVE();
 }
 
+const char *FILE_ARGUMENT(INT16 ARGC, char **ARGV) {
+    INT16 I;
+    for (I = 1; I < ARGC; I++)
+        if (ARGV[I] && ARGV[I][0] && ARGV[I][0] != '-') return ARGV[I];
+    return 0;
+}
+
+INT16 USE_FILE_NAME(const char *NAME) {
+    if (strlen(NAME) >= sizeof FILENAME) {
+        char MOST[40];
+        /* In pieces, so a name of any length comes out whole. */
+        DOS_PUTS("File name ");
+        DOS_PUTS(NAME);
+        snprintf(MOST, sizeof MOST, " too long (at most %d characters)\n", (int)(sizeof FILENAME - 1));
+        DOS_PUTS(MOST);
+        return -1;
+    }
+    COPY_TEXT(FILENAME, (INT16)sizeof FILENAME, NAME, (INT16)sizeof FILENAME);
+    return 0;
+}
+
 INT16 MAIN(INT16 ARGC, char **ARGV) {
+    const char *NAMED;
     INT16 BATCH = READ_OPTIONS(ARGC, ARGV);
     if (BATCH == OPTIONS_HELP) {
         SHOW_USAGE();
@@ -125,6 +148,8 @@ INT16 MAIN(INT16 ARGC, char **ARGV) {
         return EXIT_USAGE_SHOWN;
     }
     if (BATCH >= 0) return BATCH_MAIN(ARGV[BATCH] + OPT_PROGRAM_LEN);
+    NAMED = FILE_ARGUMENT(ARGC, ARGV);
+    if (NAMED && USE_FILE_NAME(NAMED) != 0) return EXIT_NO_FILE;
     return INTERACTIVE_MAIN();
 }
 

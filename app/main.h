@@ -6,7 +6,8 @@
 
 /* Exit status of the batch road. */
 #define EXIT_PROGRAM_OK 0   /* the run ended with "Program OK" */
-#define EXIT_NO_FILE 1      /* the code file could not be read, or is no code file of this build */
+#define EXIT_NO_FILE 1      /* the code file could not be read, or is no code file of this build;
+                             * also the editor's road with a code file name too long */
 #define EXIT_KEY_FAILED 2   /* a part of the run failed (its line, then "Error code") */
 
 /* Exit status after the usage (--help, -?, /?) and after the version (--version). */
@@ -23,7 +24,9 @@ void INIT_PROGRAM(const KBCONFIG *CFG);
 
 /* Reads the options into the layout model, then takes the batch road (with
  * -PROGRAM=) or the editor's, or shows the usage or the version and ends
- * (EXIT_USAGE_SHOWN) without either. The exit status. */
+ * (EXIT_USAGE_SHOWN) without either. On the editor's road a FILE_ARGUMENT is the
+ * code file it edits (USE_FILE_NAME; EXIT_NO_FILE without the editor when the name is
+ * too long). The exit status. */
 INT16 MAIN(INT16 ARGC, char **ARGV);
 
 /* The option loop: KBTYPE_STR "US", then every argument in order (the program's
@@ -47,6 +50,17 @@ INT16 MAIN(INT16 ARGC, char **ARGV);
 #define OPTIONS_HELP (-2)
 #define OPTIONS_VERSION (-3)
 INT16 READ_OPTIONS(INT16 ARGC, char **ARGV);
+
+/* The first argument after the program's name that is not empty and does not begin
+ * with '-': the code file the editor reads and saves instead of the build's default
+ * name. 0 without one. Later ones, like every argument no option matches, are
+ * ignored; the batch road never looks for one. */
+const char *FILE_ARGUMENT(INT16 ARGC, char **ARGV);
+
+/* FILENAME = NAME, 0. A NAME that FILENAME cannot hold whole (FILENAME_SIZE - 1
+ * characters at most) is never cut to another file's name: "File name NAME too long
+ * (at most 79 characters)" on standard output, FILENAME unchanged, -1. */
+INT16 USE_FILE_NAME(const char *NAME);
 
 /* The usage on standard output: the build's title, the options one a line, what the
  * two roads end with. */

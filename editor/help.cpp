@@ -62,6 +62,8 @@ static void DRAW_HELP(void) {
     CENTRED((INT16)(BOTTOM - FRAME_INSET - 14), CLOSING, 0);
 }
 
+INT16 HELP_SHOWN = 0;
+
 void HELP_SCREEN(void) {
     INT16 COLOR = GFX_GETCOLOR(), MODE = GFX_GETWRITEMODE(), BLOCK = BLOCK_COLOR;
     UINT16 WORD;
@@ -69,9 +71,11 @@ void HELP_SCREEN(void) {
                      (INT16)(HELP_TOP + HELP_ROWS - 1)) != 0)
         return;
     DRAW_HELP();
+    HELP_SHOWN = 1;
     while (!BIOS_KBD_PEEK(&WORD)) {
     }
     READONEKEY();
+    HELP_SHOWN = 0;
     GFX_PUTBACKAREA();
     CHGCOLOR(BLOCK); /* first: on Hercules it sets the drawing colour too */
     GFX_SETCOLOR(COLOR);

@@ -22,6 +22,9 @@ extern const char *const HELPTEXT[HELP_LINES];
 /* The box's left edge: centred on the screen, at a whole byte. */
 INT16 HELP_LEFT(void);
 
+/* 1 while the help box waits for its key, else 0. */
+extern INT16 HELP_SHOWN;
+
 /* Opens the help box, waits for a key (used up) and puts the screen back, with the
  * drawing colour, the block colour and the line write mode as they were. Nothing
  * happens when the adapter has no room to keep the box's area. */

@@ -43,6 +43,7 @@ void INIT_MENUS(void) {
     INFILEBLOCK = INEDITBLOCK = 0;
     CURX = CURY = 0;
     IN_SELECT_KEY = 0;
+    HELP_SHOWN = 0;
     ST_MOUSE();
 }
 

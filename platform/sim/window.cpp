@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
@@ -62,7 +63,9 @@ constexpr int64_t PRESENT_INTERVAL_NS = 15 * 1000000ll;
 constexpr uint64_t IDLE_POLL_NS = 1 * MS;           // machine time of one poll that finds no key
 
 struct Window {
-    bool enabled = false, failed = false;
+    bool enabled = false;
+    WindowProgram program;
+    std::string title;   // as set on the window
     SDL_Window *window = nullptr;
     SDL_Renderer *renderer = nullptr;
     SDL_Texture *texture = nullptr;
@@ -99,21 +102,73 @@ bool make_texture(int width, int height) {
 
 void keyboard_asked();
 
+// As the machine being switched off: nothing of the program runs any more.
+[[noreturn]] void switch_off(int status = 0) {
+    power_off();
+    SDL_Quit();
+    fflush(stdout);
+    std::_Exit(status);
+}
+
+std::string program_name() { return W().program.name ? W().program.name() : "kbprog"; }
+
+// No window, so nobody can type: the line, and the end.
+[[noreturn]] void no_window(const std::string &why) {
+    fputs(window_missing_line(program_name(), why).c_str(), stderr);
+    switch_off(W().program.no_display_status);
+}
+
+bool same_word(const char *a, const char *b) { return SDL_strcasecmp(a, b) == 0; }
+
+std::string title_now() {
+    const WindowProgram &p = W().program;
+    return p.title ? p.title() : program_name();
+}
+
+// SDL hands a title to X through the C library's locale, which the program leaves at
+// "C": there a title beyond ASCII reaches no window manager. UTF-8 for the call only.
+template <class Call> auto in_utf8_locale(Call call) {
+    std::string was = setlocale(LC_CTYPE, nullptr);
+    setlocale(LC_CTYPE, "C.UTF-8");
+    auto result = call();
+    setlocale(LC_CTYPE, was.c_str());
+    return result;
+}
+
+void set_title() {
+    Window &w = W();
+    std::string title = title_now();
+    if (title == w.title) return;
+    w.title = title;
+    in_utf8_locale([&] {
+        SDL_SetWindowTitle(w.window, title.c_str());
+        return 0;
+    });
+}
+
+const char *env(const char *name) {
+    const char *v = getenv(name);
+    return v && *v ? v : nullptr;
+}
+
 void open(const Screen &s) {
     Window &w = W();
+    std::string why = window_missing(env("DISPLAY"), env("WAYLAND_DISPLAY"), env("SDL_VIDEODRIVER"), nullptr);
+    if (!why.empty()) no_window(why);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        fprintf(stderr, "simulated PC: no window (%s); the program gets no keys\n", SDL_GetError());
-        w.failed = true;
-        return;
-    }
-    w.window = SDL_CreateWindow("kbprog", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width, s.height, 0);
-    w.renderer = w.window ? SDL_CreateRenderer(w.window, -1, 0) : nullptr;
-    if (!w.renderer || !make_texture(s.width, s.height)) {
-        fprintf(stderr, "simulated PC: no window (%s); the program gets no keys\n", SDL_GetError());
-        w.failed = true;
-        return;
-    }
+    // The program's own signal handling stays (stop.h), and a close is one event.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) no_window(std::string("SDL cannot start its video (") + SDL_GetError() + ")");
+    why = window_missing(env("DISPLAY"), env("WAYLAND_DISPLAY"), env("SDL_VIDEODRIVER"), SDL_GetCurrentVideoDriver());
+    if (!why.empty()) no_window(why);
+    w.title = title_now();
+    w.renderer = in_utf8_locale([&] { // (a renderer may make the window anew)
+        w.window = SDL_CreateWindow(w.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width, s.height, 0);
+        return w.window ? SDL_CreateRenderer(w.window, -1, 0) : nullptr;
+    });
+    if (!w.renderer || !make_texture(s.width, s.height))
+        no_window(std::string("SDL cannot make the window (") + SDL_GetError() + ")");
     SDL_SetWindowPosition(w.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     // Only now is someone at the keyboard: a run without a window keeps the BIOS's
     // limit on waiting for a key that nobody can type.
@@ -132,14 +187,6 @@ void present() {
     w.last_present = wall_ns();
 }
 
-// As the machine being switched off: nothing of the program runs any more.
-[[noreturn]] void switch_off() {
-    power_off();
-    SDL_Quit();
-    fflush(stdout);
-    std::_Exit(0);
-}
-
 void release_all_keys() {
     for (int k = 0; k < pckey_count(); k++)
         if (pckey_is_down(k)) pckeyboard_release(k);
@@ -152,7 +199,7 @@ void pump() {
         switch (e.type) {
         case SDL_QUIT: switch_off();
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) switch_off();
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE && !(W().program.close && W().program.close())) switch_off();
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_all_keys();
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED) present();
             break;
@@ -169,7 +216,7 @@ void pump() {
     }
 }
 
-bool wanted() { return W().enabled && !W().failed && !script_active(); }
+bool wanted() { return W().enabled && !script_active(); }
 
 void frame();
 
@@ -179,8 +226,8 @@ void frame() {
     Window &w = W();
     if (!wanted()) return;
     if (!w.window && screen_in_graphics()) open(current_screen());
-    if (w.failed) return;
     if (w.window) {
+        set_title();
         if (screen_generation() != w.shown_generation && wall_ns() - w.last_present >= PRESENT_INTERVAL_NS)
             present();
         pump();
@@ -215,7 +262,33 @@ void window_install() {
     });
 }
 
-void window_enable() { W().enabled = true; }
+void window_enable(const WindowProgram &program) {
+    W().enabled = true;
+    W().program = program;
+}
+
+std::string window_missing(const char *display, const char *wayland, const char *asked_driver,
+                           const char *started_driver) {
+    if (!asked_driver && !display && !wayland) return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    if (!started_driver) return "";
+    bool headless = same_word(started_driver, "offscreen") || same_word(started_driver, "dummy");
+    if (!headless) return "";
+    // SDL_VIDEODRIVER may name several drivers, separated by commas.
+    std::string asked = asked_driver ? asked_driver : "";
+    for (size_t at = 0; at <= asked.size();) {
+        size_t end = asked.find(',', at);
+        if (end == std::string::npos) end = asked.size();
+        if (same_word(asked.substr(at, end - at).c_str(), started_driver)) return "";
+        at = end + 1;
+    }
+    return std::string("SDL finds no display, only its ") + started_driver + " video driver";
+}
+
+std::string window_missing_line(const std::string &program, const std::string &why) {
+    return program + ": no window for the editor: " + why +
+           " (without a display: -PROGRAM=FILE programs the keyboard, KBPROG_SIM_SCRIPT=FILE runs the editor"
+           " from an input script)\n";
+}
 
 bool window_open() { return W().window != nullptr; }
 

@@ -1,6 +1,8 @@
 // The built kbprog128c on the batch road, as a user runs it: a code file made with
 // kbtool, the keyboard steered by KBPROG_SIM_* variables, and what the run leaves:
-// exit status, standard output, the byte log and the keyboard's memory dump.
+// exit status, standard output, the byte log and the keyboard's memory dump. And the
+// start of the editor's road: a code file named on the command line, no display.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -153,7 +155,7 @@ TEST_F(Batch, EachUsageFormPrintsTheUsageAndEndsWithStatus0) {
               std::string::npos)
         << usage;
     EXPECT_NE(usage.find("exit status 3 when there is no graphics screen"), std::string::npos) << usage;
-    EXPECT_NE(usage.find("the code file k128.cod"), std::string::npos) << usage;
+    EXPECT_NE(usage.find("else k128.cod"), std::string::npos) << usage;
     size_t longest = 0, at = 0;
     while (at < usage.size()) {
         size_t end = usage.find('\n', at);
@@ -165,6 +167,71 @@ TEST_F(Batch, EachUsageFormPrintsTheUsageAndEndsWithStatus0) {
     Result batch = kbprog("", "-PROGRAM=k128.cod --help");
     EXPECT_EQ(batch.status, 0);
     EXPECT_NE(batch.out.find("Program OK      "), std::string::npos) << batch.out;
+}
+
+// ---- the editor's road: the code file named, no display ----------------------------
+
+// An edit saved (key number 5 made a null key, ALT-S, ALT-X) goes to the file the
+// first argument without a leading '-' names, whatever the options around it; with
+// -PROGRAM= that argument is not looked at, and a name too long for FILENAME is
+// refused before the editor starts.
+TEST_F(Batch, TheEditorSavesTheFileNamedOnTheCommandLine) {
+    write_file("edit.script", "press Space\npress LAlt+N\ntype 5\npress Enter\npress Esc\npress LAlt+S\npress LAlt+X\n");
+    const std::string defaults = read_file("k128.cod");
+    const std::string long_name(80, 'n');
+    const struct {
+        const char *args;
+        int status;
+        const char *saved; // the file written, "" none
+        std::string out;   // in standard output (its lines joined)
+    } cases[] = {
+        {"ed.cod", 0, "ed.cod", ""},
+        {"-repeat ed.cod other.cod -Repeat", 0, "ed.cod", ""},
+        {"ed.cod -PROGRAM=k128.cod", 0, "", "Program OK"},
+        {long_name.c_str(), 1, "", "File name " + long_name + " too long (at most 79 characters)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args);
+        for (const char *f : {"ed.cod", "other.cod"}) std::remove(f);
+        Result r = kbprog("KBPROG_SIM_SCRIPT=edit.script", c.args);
+        EXPECT_EQ(r.status, c.status) << read_file("err.txt");
+        std::string out = r.out;
+        out.erase(std::remove(out.begin(), out.end(), '\n'), out.end()); // (the text screen wraps)
+        EXPECT_NE(out.find(c.out), std::string::npos) << r.out;
+        EXPECT_EQ(read_file("k128.cod"), defaults) << "the default code file was written";
+        EXPECT_FALSE(file_exists("other.cod"));
+        if (*c.saved) {
+            std::string saved = read_file(c.saved);
+            EXPECT_EQ(saved.size(), defaults.size());
+            EXPECT_NE(saved, defaults) << "the edit is not in it";
+        } else {
+            EXPECT_FALSE(file_exists("ed.cod"));
+        }
+    }
+}
+
+// Without a display nobody can type to the editor: one line on stderr, what is missing
+// and how to run without a display, status 3 (as without a display adapter), within
+// the run's time-out; the batch road needs no display.
+TEST_F(Batch, WithoutADisplayTheEditorSaysSoAndEnds) {
+    const std::string unset = "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u KBPROG_SIM_SCRIPT";
+    for (const char *display : {"", "DISPLAY=:4711"}) { // none, and one with no server behind it
+        SCOPED_TRACE(display);
+        int status = run_command("env " + unset + " " + display + " timeout 60 " + BIN +
+                                 "/kbprog128c > out.txt 2> err.txt < /dev/null");
+        EXPECT_EQ(status, 3);
+        std::string err = read_file("err.txt"), line = err.substr(err.rfind('\n', err.size() - 2) + 1);
+        EXPECT_EQ(line.rfind("kbprog128c: no window for the editor: ", 0), 0u) << err;
+        EXPECT_NE(line.find(" (without a display: -PROGRAM=FILE programs the keyboard, KBPROG_SIM_SCRIPT=FILE runs "
+                            "the editor from an input script)\n"),
+                  std::string::npos)
+            << err;
+        if (!*display) {
+            EXPECT_EQ(err, line) << "one line";
+            EXPECT_NE(line.find("neither DISPLAY nor WAYLAND_DISPLAY is set"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(run_command("env " + unset + " timeout 60 " + BIN + "/kbprog128c -PROGRAM=k128.cod > out.txt"), 0);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The option loop of MAIN, in-process: which arguments change which option, in which
 // order, and what reaches the keyboard on the batch road.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,48 @@ TEST(ReadOptions, TheUsageFormsEndTheLoop) {
 }
 
 using BatchRoad = KeyboardTest;
+
+// The code file the editor edits: the first argument after the program's name that
+// is not empty and has no leading '-'; the program's name itself never counts.
+TEST(FileArgument, TheFirstArgumentWithoutADashNamesTheCodeFile) {
+    const struct {
+        std::vector<std::string> args;
+        const char *named; // nullptr: none
+    } cases[] = {
+        {{}, nullptr},
+        {{"ed.cod"}, "ed.cod"},
+        {{"-repeat", "ed.cod", "other.cod"}, "ed.cod"},
+        {{"-Repeat", "-x", "", "-", "--version"}, nullptr},
+        {{"/home/u/ed.cod"}, "/home/u/ed.cod"},
+        {{"dir/k.cod", "-delay=3"}, "dir/k.cod"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "kbprog128c");
+        std::vector<char *> argv;
+        for (auto &a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const char *named = FILE_ARGUMENT(INT16(args.size()), argv.data());
+        EXPECT_STREQ(named, c.named) << ::testing::PrintToString(c.args);
+    }
+}
+
+// A name FILENAME holds whole becomes FILENAME; a longer one is refused whole (never
+// cut to another file's name), with the message, and FILENAME stays.
+TEST_F(BatchRoad, ANameTooLongForFilenameIsRefused) {
+    for (size_t length : {size_t(1), sizeof FILENAME - 1, sizeof FILENAME, sizeof FILENAME + 1, size_t(300)}) {
+        SCOPED_TRACE(length);
+        INIT_PROGRAM(&CONFIG_K128C);
+        std::string name(length, 'n'), shown;
+        capture_console(&shown);
+        bool fits = length < sizeof FILENAME;
+        EXPECT_EQ(USE_FILE_NAME(name.c_str()), fits ? 0 : -1);
+        EXPECT_STREQ(FILENAME, fits ? name.c_str() : "k128.cod");
+        shown.erase(std::remove(shown.begin(), shown.end(), '\n'), shown.end()); // (the text screen wraps)
+        EXPECT_EQ(shown, fits ? "" : "File name " + name + " too long (at most 79 characters)");
+    }
+}
+
 
 TEST_F(BatchRoad, ArgumentsAfterTheBatchOptionAreNotRead) {
     keyboard({});

@@ -32,6 +32,38 @@ TEST(WindowKeys, HostKeysTypeTheKeysOfTheirPlace) {
     for (auto &[sc, name] : cases) EXPECT_STREQ(sim::window_key_name(sc), name);
 }
 
+// Whether a window can be opened: a display named, or a video driver asked for; and
+// SDL's own headless drivers count only when asked for.
+TEST(WindowMissing, ADisplayOrADriverAskedFor) {
+    const struct {
+        const char *display, *wayland, *asked, *started;
+        bool missing;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, nullptr, true},
+        {":0", nullptr, nullptr, nullptr, false},
+        {nullptr, "wayland-0", nullptr, nullptr, false},
+        {nullptr, nullptr, "kmsdrm", nullptr, false},     // a console's driver, asked for
+        {":0", nullptr, nullptr, "x11", false},
+        {":9", nullptr, nullptr, "offscreen", true},      // no server behind DISPLAY
+        {":9", nullptr, nullptr, "dummy", true},
+        {nullptr, nullptr, "offscreen", "offscreen", false},
+        {nullptr, nullptr, "x11,Dummy", "dummy", false},
+        {nullptr, nullptr, "kmsdrm", "offscreen", true},
+    };
+    for (const auto &c : cases) {
+        std::string why = sim::window_missing(c.display, c.wayland, c.asked, c.started);
+        EXPECT_EQ(!why.empty(), c.missing) << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-")
+                                           << " " << (c.asked ? c.asked : "-") << " " << (c.started ? c.started : "-")
+                                           << ": " << why;
+        if (c.started && c.missing) {
+            EXPECT_NE(why.find(c.started), std::string::npos) << why;
+        }
+    }
+    EXPECT_EQ(sim::window_missing_line("kbprog78c", "why"),
+              "kbprog78c: no window for the editor: why (without a display: -PROGRAM=FILE programs the keyboard, "
+              "KBPROG_SIM_SCRIPT=FILE runs the editor from an input script)\n");
+}
+
 class NoWindow : public kbtest::DisplayTest {};
 
 TEST_F(NoWindow, ARunThatDidNotAskForAWindowStaysHeadless) {
