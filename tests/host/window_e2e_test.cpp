@@ -56,6 +56,10 @@ const Key SPACE{"press Space", {"space"}}, ALT_N{"press LAlt+N", {"Alt_L", "n"}}
 const std::vector<Key> TO_EDITOR{SPACE, SPACE};
 const std::vector<Key> AN_EDIT{ALT_N, FIVE, ENTER, ESC};
 
+// A window gone (SDL makes its window anew for its renderer, the program ends): the
+// calls report it, the test goes on.
+int ignore_x_error(Display *, XErrorEvent *) { return 0; }
+
 // An X display of our own and the program's window on it.
 class WindowRun : public SimTest {
 protected:
@@ -108,6 +112,7 @@ protected:
         display = ":" + number.substr(0, number.find('\n'));
         x = XOpenDisplay(display.c_str());
         ASSERT_NE(x, nullptr) << display;
+        XSetErrorHandler(ignore_x_error);
     }
 
     // kbprog128c ARGS in the scratch folder on our display, no input script.
@@ -120,6 +125,9 @@ protected:
             // The sanitizer build's leak check cannot follow what SDL's video leaves
             // (D-Bus, the GL driver it unloads at SDL_Quit): not looked for here; every
             // run without a window keeps it.
+            // SDL's software renderer draws into the window it has; a GL one may make
+            // the window anew, and keys typed into the first would be lost.
+            setenv("SDL_RENDER_DRIVER", "software", 1);
             const char *asan = getenv("ASAN_OPTIONS");
             setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
             int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -136,7 +144,7 @@ protected:
             execv(path.c_str(), argv.data());
             _exit(127);
         }
-        until("the program's window", [&] { return (window = find_window()) != 0; });
+        until("the program's window", [&] { return find_window() != 0; });
     }
     // (Each step below ends the test at its first failure: ASSERT_NO_FATAL_FAILURE.)
 
@@ -193,12 +201,13 @@ protected:
         }
         return title;
     }
-    std::string title() { return title_of(window); }
+    std::string title() { return title_of(find_window()); }
 
     // The window's picture as the simulated PC's screens are kept.
     sim::Screen picture() {
         sim::Screen s;
         XWindowAttributes a;
+        Window window = find_window();
         if (!XGetWindowAttributes(x, window, &a)) return s;
         XImage *image = XGetImage(x, window, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
         if (!image) return s;
@@ -224,11 +233,22 @@ protected:
             sim::Screen now = picture();
             return now.width == want.width && now.height == want.height && now.rgb == want.rgb;
         });
-        if (HasFailure()) sim::write_png(png.substr(0, png.size() - 4) + "-ACTUAL.png", picture());
+        if (HasFailure()) { // both kept, to look at
+            std::string keep = (fs::temp_directory_path() / ("window-e2e-" + fs::path(png).stem().string())).string();
+            sim::write_png(keep + "-ACTUAL.png", picture());
+            fs::copy_file(png, keep + ".png", fs::copy_options::overwrite_existing);
+            ADD_FAILURE() << "the window's picture and the one wanted: " << keep << "-ACTUAL.png, " << keep << ".png";
+        }
     }
 
     void type(const std::vector<Key> &keys) {
-        XSetInputFocus(x, window, RevertToParent, CurrentTime);
+        until("the keyboard's focus on the window", [&] {
+            Window window = find_window(), focus;
+            int revert;
+            XGetInputFocus(x, &focus, &revert);
+            if (window && focus != window) XSetInputFocus(x, window, RevertToParent, CurrentTime);
+            return window && focus == window;
+        });
         for (const Key &k : keys) {
             std::vector<KeyCode> codes;
             for (const char *name : k.x) codes.push_back(XKeysymToKeycode(x, XStringToKeysym(name)));
@@ -240,6 +260,7 @@ protected:
 
     // What a window manager sends when the user closes the window.
     void close_window() {
+        Window window = find_window();
         XEvent e{};
         e.xclient.type = ClientMessage;
         e.xclient.window = window;
@@ -271,7 +292,6 @@ protected:
     pid_t xvfb = 0, program = 0;
     std::string display;
     Display *x = nullptr;
-    Window window = 0;
 };
 
 TEST_F(WindowRun, TheTitleMarksChangesAndACloseAsksTheQuitQuestion) {
@@ -281,15 +301,15 @@ TEST_F(WindowRun, TheTitleMarksChangesAndACloseAsksTheQuitQuestion) {
 
     ASSERT_NO_FATAL_FAILURE(start_program());
     ASSERT_NO_FATAL_FAILURE(until("the title", [&] { return title() == "kbprog128c \u2014 k128.cod"; }));
-    type(TO_EDITOR);
+    ASSERT_NO_FATAL_FAILURE(type(TO_EDITOR));
     ASSERT_NO_FATAL_FAILURE(until_picture("script/editor.png"));
     EXPECT_EQ(title(), "kbprog128c \u2014 k128.cod");
-    type(AN_EDIT);
+    ASSERT_NO_FATAL_FAILURE(type(AN_EDIT));
     ASSERT_NO_FATAL_FAILURE(until_picture("script/edited.png"));
     ASSERT_NO_FATAL_FAILURE(until("the mark of changes", [&] { return title() == "kbprog128c \u2014 k128.cod *"; }));
     close_window();
     ASSERT_NO_FATAL_FAILURE(until_picture("script/question.png")); // ALT-X's question, the window still there
-    type({Y});
+    ASSERT_NO_FATAL_FAILURE(type({Y}));
     EXPECT_EQ(ended(), 0) << read_file("err.txt");
     EXPECT_EQ(read_file("k128.cod"), saved) << "the answer Y saves, as after ALT-X";
 }
@@ -298,9 +318,10 @@ TEST_F(WindowRun, ASecondCloseSwitchesOff) {
     ASSERT_NO_FATAL_FAILURE(script_run({{TO_EDITOR, "editor"}, {AN_EDIT, "edited"}, {{ALT_X, N}, ""}}));
     const std::string before = read_file("k128.cod");
     ASSERT_NO_FATAL_FAILURE(start_program());
-    type(TO_EDITOR);
+    ASSERT_NO_FATAL_FAILURE(until("the title", [&] { return title() == "kbprog128c \u2014 k128.cod"; }));
+    ASSERT_NO_FATAL_FAILURE(type(TO_EDITOR));
     ASSERT_NO_FATAL_FAILURE(until_picture("script/editor.png"));
-    type(AN_EDIT);
+    ASSERT_NO_FATAL_FAILURE(type(AN_EDIT));
     ASSERT_NO_FATAL_FAILURE(until_picture("script/edited.png"));
     close_window();
     close_window();
@@ -314,7 +335,7 @@ TEST_F(WindowRun, TheNamedFileIsInTheTitleAndACloseWithoutChangesSwitchesOff) {
     ASSERT_NO_FATAL_FAILURE(script_run({{TO_EDITOR, "editor"}, {{ALT_X}, ""}}));
     ASSERT_NO_FATAL_FAILURE(start_program({"ed.cod"}));
     ASSERT_NO_FATAL_FAILURE(until("the title", [&] { return title() == "kbprog128c \u2014 ed.cod"; }));
-    type(TO_EDITOR);
+    ASSERT_NO_FATAL_FAILURE(type(TO_EDITOR));
     ASSERT_NO_FATAL_FAILURE(until_picture("script/editor.png"));
     close_window();
     EXPECT_EQ(ended(), 0) << read_file("err.txt");
