@@ -14,6 +14,11 @@
 #       gives the not-found message and a short one its own, and neither sends anything;
 #       /? prints the host build's usage and --version its version line, each ends
 #       with status 0 and sends nothing.
+#   dosbox-test.sh status DOSDIR KBTOOL
+#       KBP128C's exit status as scripts/dosbox-run.sh --errorlevel (so ./run --dos)
+#       passes it back: 0 after "Program OK", 1 for a missing code file and for a code
+#       file name too long for the editor (its message the host build's), 125 when
+#       DOSBox never ran the program to its end.
 #   dosbox-test.sh font DOSDIR FONT TOOLDIR
 #       DOSBox's video BIOS font (the 8 x 8 font of interrupt 0x10, dumped by
 #       PCTEST FONT) as the PSF file FONT, for the simulated PC to draw the pictures
@@ -179,6 +184,30 @@ batch)
   [ ! -s "$work/c/VERSIOST.TXT" ] || fail "$prog --version: exit status not 0"
   [ ! -s "$work/dos$((${#runs[@]} + 3)).txt" ] || fail "$prog --version: bytes were sent to the keyboard"
   echo "$prog --version: $(head -n 1 "$work/version.txt" | tr -d '\r'), status 0, nothing sent"
+  ;;
+
+status)
+  kbtool=$(realpath "${3:?kbtool}")
+  command -v dosbox >/dev/null || skip "dosbox is not installed (scripts/deps.sh installs it)"
+  cp "$dosdir/KBP128C.EXE" "$work/c/"
+  "$kbtool" k128c defaults "$work/c/K128.COD" >/dev/null
+  long=$(printf 'N%.0s' $(seq 80))
+  for c in "0:-PROGRAM=K128.COD" "1:-PROGRAM=NONE.COD" "1:$long" "1:-repeat $long -PROGRAM=NONE.COD"; do
+    want=${c%%:*} args=${c#*:}
+    status=0
+    bash "$run" --errorlevel "$work/c" "KBP128C $args > OUT.TXT" || status=$?
+    [ "$status" = "$want" ] || { cat "$work/c/OUT.TXT"; fail "KBP128C $args: exit status $status, not $want"; }
+    echo "KBP128C ${args:0:40}: exit status $status"
+  done
+  printf 'File NONE.COD not found in program procedure\r\n' | cmp -s - "$work/c/OUT.TXT" \
+    || fail "a name too long before -PROGRAM= is not looked at: $(cat "$work/c/OUT.TXT")"
+  bash "$run" --errorlevel "$work/c" "KBP128C $long > OUT.TXT" || true
+  tr -d '\r\n' < "$work/c/OUT.TXT" | grep -qx "File name $long too long (at most 79 characters)" \
+    || fail "the message of a name too long: $(cat "$work/c/OUT.TXT")"
+  status=0
+  bash "$run" --errorlevel --timeout 60 "$work/c" "KBP128C -PROGRAM=K128.COD" "exit" "REM" 2>"$work/err.txt" || status=$?
+  [ "$status" = 125 ] || fail "DOSBox left before the error level was taken: status $status"
+  echo "DOSBox ended early: status 125, $(cat "$work/err.txt")"
   ;;
 
 gfx)
