@@ -24,13 +24,13 @@
 #       PCTEST FONT) as the PSF file FONT, for the simulated PC to draw the pictures
 #       the cases below compare with DOSBox's (KBPROG_SIM_FONT): its default console
 #       font draws other glyphs.
-#   dosbox-test.sh session DOSDIR PROGRAM HOSTPROGRAM KBTOOL CONFIG MACHINE SCRIPT TOOLDIR FONT
+#   dosbox-test.sh session DOSDIR PROGRAM HOSTPROGRAM KBTOOL CONFIG MACHINE SCRIPT TOOLDIR FONT [ARGS]
 #       An editor session: the input script SCRIPT (the simulated PC's, as the e2e
 #       tests use) played into PROGRAM.EXE in a DOSBox window (dosbox-session.sh) and
 #       into the host build, each in a directory holding CONFIG's default code file:
 #       every snapshot equals the host's pixel for pixel (the host drawing with
 #       DOSBox's font), every file the host run leaves equals the DOS run's, and the
-#       program ends by itself.
+#       program ends by itself. ARGS: the programs' arguments (on both machines).
 #   dosbox-test.sh gfx DOSDIR MACHINE TOOLDIR FONT
 #       GFXTEST.EXE's picture in a DOSBox window (Xvfb; MACHINE vga or hercules)
 #       equals, pixel for pixel up to the colours' values, the one the host build of
@@ -241,7 +241,7 @@ gfx)
 session)
   prog=${3:?program} config=${6:?config} machine=${7:?machine}
   host=$(realpath "${4:?host program}") kbtool=$(realpath "${5:?kbtool}") script=$(realpath "${8:?script}")
-  tools=$(realpath "${9:?tool directory}") font=$(realpath -m "${10:?font}")
+  tools=$(realpath "${9:?tool directory}") font=$(realpath -m "${10:?font}") args=${11:-}
   pngsame=$tools/pngsame
   case "$machine" in
     vga) dosbox_machine=svga_s3 ;;
@@ -257,14 +257,14 @@ session)
   cp "$work/host/$deffile" "$work/c/$(echo "$deffile" | tr a-z A-Z)"
   cp "$dosdir/$prog.EXE" "$work/c/"
   (cd "$work/host" && KBPROG_SIM_DISPLAY=$machine KBPROG_SIM_FONT="$font" \
-    KBPROG_SIM_SCRIPT="$script" KBPROG_SIM_SNAPDIR="$work/snaps-host" timeout 120 "$host" \
+    KBPROG_SIM_SCRIPT="$script" KBPROG_SIM_SNAPDIR="$work/snaps-host" timeout 120 "$host" $args \
     >"$work/host.out" 2>&1) || {
     status=$?
     [ $status = 124 ] && fail "the host run did not end within 120 s: $(cat "$work/host.out")"
     fail "the host run failed (status $status): $(cat "$work/host.out")"
   }
   status=0
-  bash "$here/dosbox-session.sh" --machine "$dosbox_machine" "$tools" "$work/c" "$script" "$work/snaps-dos" "$prog" \
+  bash "$here/dosbox-session.sh" --machine "$dosbox_machine" "$tools" "$work/c" "$script" "$work/snaps-dos" "$prog${args:+ $args}" \
     || status=$?
   [ "$status" = 77 ] && skip "the DOSBox window cannot be run here"
   [ "$status" = 0 ] || fail "the DOSBox session failed"

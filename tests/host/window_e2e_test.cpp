@@ -49,7 +49,7 @@ struct Key {
 };
 const Key SPACE{"press Space", {"space"}}, ALT_N{"press LAlt+N", {"Alt_L", "n"}}, FIVE{"type 5", {"5"}},
     ENTER{"press Enter", {"Return"}}, ESC{"press Esc", {"Escape"}}, ALT_X{"press LAlt+X", {"Alt_L", "x"}},
-    Y{"press Y", {"y"}}, N{"press N", {"n"}};
+    Y{"press Y", {"y"}}, N{"press N", {"n"}}, ALT_F{"press LAlt+F", {"Alt_L", "f"}}, F1{"press F1", {"F1"}};
 
 // Two Spaces end the start screen whether it takes both or one (a Space in the
 // command loop does nothing); then key number 5 made a null key: an unsaved change.
@@ -294,10 +294,25 @@ protected:
     Display *x = nullptr;
 };
 
-TEST_F(WindowRun, TheTitleMarksChangesAndACloseAsksTheQuitQuestion) {
-    ASSERT_NO_FATAL_FAILURE(script_run({{TO_EDITOR, "editor"}, {AN_EDIT, "edited"}, {{ALT_X}, "question"}, {{Y}, ""}}));
-    const std::string saved = read_file("script/k128.cod"), before = read_file("k128.cod");
-    ASSERT_NE(saved, before);
+// Where the command loop waits (the grid, a menu open, the help shown over it), a
+// close with unsaved changes asks what ALT-X asks, and the answer is taken as after
+// ALT-X: the same file as the input-script run of the same keys leaves.
+struct Where {
+    const char *name;
+    std::vector<Key> there;   // the keys that lead there from the edited grid
+    std::vector<Key> as_quit; // what the input script types for the close
+    Key answer;
+};
+void PrintTo(const Where &w, std::ostream *os) { *os << w.name; }
+
+class CloseQuestion : public WindowRun, public ::testing::WithParamInterface<Where> {};
+
+TEST_P(CloseQuestion, TheTitleMarksChangesAndACloseAsksTheQuitQuestion) {
+    const Where &w = GetParam();
+    ASSERT_NO_FATAL_FAILURE(script_run(
+        {{TO_EDITOR, "editor"}, {AN_EDIT, "edited"}, {w.there, "there"}, {w.as_quit, "question"}, {{w.answer}, ""}}));
+    const std::string after = read_file("script/k128.cod"), before = read_file("k128.cod");
+    ASSERT_EQ(after != before, w.answer.script == Y.script);
 
     ASSERT_NO_FATAL_FAILURE(start_program());
     ASSERT_NO_FATAL_FAILURE(until("the title", [&] { return title() == "kbprog128c \u2014 k128.cod"; }));
@@ -307,12 +322,19 @@ TEST_F(WindowRun, TheTitleMarksChangesAndACloseAsksTheQuitQuestion) {
     ASSERT_NO_FATAL_FAILURE(type(AN_EDIT));
     ASSERT_NO_FATAL_FAILURE(until_picture("script/edited.png"));
     ASSERT_NO_FATAL_FAILURE(until("the mark of changes", [&] { return title() == "kbprog128c \u2014 k128.cod *"; }));
+    ASSERT_NO_FATAL_FAILURE(type(w.there));
+    ASSERT_NO_FATAL_FAILURE(until_picture("script/there.png"));
     close_window();
-    ASSERT_NO_FATAL_FAILURE(until_picture("script/question.png")); // ALT-X's question, the window still there
-    ASSERT_NO_FATAL_FAILURE(type({Y}));
+    ASSERT_NO_FATAL_FAILURE(until_picture("script/question.png")); // the question, the window still there
+    ASSERT_NO_FATAL_FAILURE(type({w.answer}));
     EXPECT_EQ(ended(), 0) << read_file("err.txt");
-    EXPECT_EQ(read_file("k128.cod"), saved) << "the answer Y saves, as after ALT-X";
+    EXPECT_EQ(read_file("k128.cod"), after);
 }
+
+INSTANTIATE_TEST_SUITE_P(Host, CloseQuestion,
+                         ::testing::Values(Where{"grid", {}, {ALT_X}, Y}, Where{"menu", {ALT_F}, {ALT_X}, N},
+                                           Where{"help", {F1}, {ALT_X, ALT_X}, Y}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(WindowRun, ASecondCloseSwitchesOff) {
     ASSERT_NO_FATAL_FAILURE(script_run({{TO_EDITOR, "editor"}, {AN_EDIT, "edited"}, {{ALT_X, N}, ""}}));
