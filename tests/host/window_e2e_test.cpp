@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -33,6 +34,7 @@ namespace {
 
 const std::string BIN = KB_BINARY_DIR;
 constexpr double LIMIT_S = 120; // any one wait: only a bound, generous for a loaded machine
+constexpr int GREETING_ROWS = 40; // the start screen's rows down to its title line
 
 double seconds_now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -226,12 +228,15 @@ protected:
         return s;
     }
 
-    void until_picture(const std::string &png) {
+    // Waits until the window shows PNG, or only its first ROWS rows.
+    void until_picture(const std::string &png, int rows = 0) {
         sim::Screen want;
         ASSERT_TRUE(sim::read_png(png, want)) << png;
+        size_t bytes = rows ? size_t(rows) * want.width * 3 : want.rgb.size();
         until("the picture " + png, [&] {
             sim::Screen now = picture();
-            return now.width == want.width && now.height == want.height && now.rgb == want.rgb;
+            return now.width == want.width && now.height == want.height &&
+                   std::equal(want.rgb.begin(), want.rgb.begin() + bytes, now.rgb.begin());
         });
         if (HasFailure()) { // both kept, to look at
             std::string keep = (fs::temp_directory_path() / ("window-e2e-" + fs::path(png).stem().string())).string();
@@ -240,6 +245,10 @@ protected:
             ADD_FAILURE() << "the window's picture and the one wanted: " << keep << "-ACTUAL.png, " << keep << ".png";
         }
     }
+
+    // The start screen's greeting is up: the program reads keys from now on. (The
+    // start screen moves with the clock below its title line.)
+    void until_start_screen() { until_picture("script/start.png", GREETING_ROWS); }
 
     void type(const std::vector<Key> &keys) {
         until("the keyboard's focus on the window", [&] {
@@ -273,11 +282,13 @@ protected:
     }
 
     // The pictures of KEYS (snap NAME after each list) and the code file they leave,
-    // from a run of the same keys under an input script, in folder script/.
+    // from a run of the same keys under an input script, in folder script/; first
+    // the start screen, snapped as "start".
     void script_run(const std::vector<std::pair<std::vector<Key>, std::string>> &steps) {
         fs::create_directories("script");
         fs::copy_file("k128.cod", "script/k128.cod");
         std::ostringstream s;
+        s << "snap start\n";
         for (auto &[keys, snap] : steps) {
             for (const Key &k : keys) s << k.script << "\n";
             if (!snap.empty()) s << "snap " << snap << "\n";
@@ -316,6 +327,7 @@ TEST_P(CloseQuestion, TheTitleMarksChangesAndACloseAsksTheQuitQuestion) {
 
     ASSERT_NO_FATAL_FAILURE(start_program());
     ASSERT_NO_FATAL_FAILURE(until("the title", [&] { return title() == "kbprog128c \u2014 k128.cod"; }));
+    ASSERT_NO_FATAL_FAILURE(until_start_screen());
     ASSERT_NO_FATAL_FAILURE(type(TO_EDITOR));
     ASSERT_NO_FATAL_FAILURE(until_picture("script/editor.png"));
     EXPECT_EQ(title(), "kbprog128c \u2014 k128.cod");
@@ -341,6 +353,7 @@ TEST_F(WindowRun, ASecondCloseSwitchesOff) {
     const std::string before = read_file("k128.cod");
     ASSERT_NO_FATAL_FAILURE(start_program());
     ASSERT_NO_FATAL_FAILURE(until("the title", [&] { return title() == "kbprog128c \u2014 k128.cod"; }));
+    ASSERT_NO_FATAL_FAILURE(until_start_screen());
     ASSERT_NO_FATAL_FAILURE(type(TO_EDITOR));
     ASSERT_NO_FATAL_FAILURE(until_picture("script/editor.png"));
     ASSERT_NO_FATAL_FAILURE(type(AN_EDIT));
@@ -357,6 +370,7 @@ TEST_F(WindowRun, TheNamedFileIsInTheTitleAndACloseWithoutChangesSwitchesOff) {
     ASSERT_NO_FATAL_FAILURE(script_run({{TO_EDITOR, "editor"}, {{ALT_X}, ""}}));
     ASSERT_NO_FATAL_FAILURE(start_program({"ed.cod"}));
     ASSERT_NO_FATAL_FAILURE(until("the title", [&] { return title() == "kbprog128c \u2014 ed.cod"; }));
+    ASSERT_NO_FATAL_FAILURE(until_start_screen());
     ASSERT_NO_FATAL_FAILURE(type(TO_EDITOR));
     ASSERT_NO_FATAL_FAILURE(until_picture("script/editor.png"));
     close_window();
