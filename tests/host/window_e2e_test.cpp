@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,6 +91,7 @@ protected:
         xvfb = fork();
         ASSERT_GE(xvfb, 0);
         if (xvfb == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM); // gone with the test, however it ends
             close(fd[0]);
             int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
@@ -122,6 +124,7 @@ protected:
         program = fork();
         ASSERT_GE(program, 0);
         if (program == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             setenv("DISPLAY", display.c_str(), 1);
             for (const char *v : {"WAYLAND_DISPLAY", "KBPROG_SIM_SCRIPT", "SDL_VIDEODRIVER"}) unsetenv(v);
             // The sanitizer build's leak check cannot follow what SDL's video leaves
