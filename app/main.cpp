@@ -95,9 +95,7 @@ void SHOW_USAGE(void) {
 }
 
 void SHOW_VERSION(void) {
-    /* The deliverable's name is "kbprog" and the configuration's without its "k". */
-    DOS_PUTS("kbprog");
-    DOS_PUTS(KBCFG->NAME + 1);
+    DOS_PUTS(KBCFG->PROGRAM);
     DOS_PUTS(" " KBPROG_VERSION " (");
     DOS_PUTS(KBCFG->TITLE);
     DOS_PUTS(")\n");

@@ -14,6 +14,7 @@
 
 typedef struct KBCONFIG {
     const char *NAME;        /* "k128c", "k120m", "k120c", "k78m", "k78c" */
+    const char *PROGRAM;     /* the deliverable: "kbprog128c" ... "kbprog78c" */
     INT16 KEYS;              /* N: 128, 120 or 78 */
     INT16 COLS, ROWS;        /* grid columns x rows */
     char VARIANT;            /* matrix variant, 'C' or 'M' */

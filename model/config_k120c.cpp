@@ -12,7 +12,7 @@ static const INT16 K120TBL[120] = {
 };
 
 const KBCONFIG CONFIG_K120C = {
-    "k120c", 120, 20, 6, 'C', K120TBL, "k120.cod", "120 Tavrello , Version 5.10C",
+    "k120c", "kbprog120c", 120, 20, 6, 'C', K120TBL, "k120.cod", "120 Tavrello , Version 5.10C",
     DEFAULTS_OF(K120), "STR",
     1, 0, 0, 4, 1, /* short names, delay limit and cut, listing cell, listing matrix */
 };

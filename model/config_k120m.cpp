@@ -13,7 +13,7 @@ static const INT16 K120TBL[120] = {
 };
 
 const KBCONFIG CONFIG_K120M = {
-    "k120m", 120, 20, 6, 'M', K120TBL, "k120.cod", "120 Tavrello , Version 5.10M",
+    "k120m", "kbprog120m", 120, 20, 6, 'M', K120TBL, "k120.cod", "120 Tavrello , Version 5.10M",
     DEFAULTS_OF(K120), "STR",
     1, 0, 0, 4, 1, /* short names, delay limit and cut, listing cell, listing matrix */
 };

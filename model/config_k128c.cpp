@@ -59,7 +59,7 @@ static const UINT8 K128_LKEYATRI[LOCK_ENTRIES] = {0, 0, 0, 0, 0, 0, 0, 0};
 static const char K128_KLOCK[LOCK_ENTRIES][5] = {"OFF", "Z", "MA1", "PRG", "REG", "X", "", ""};
 
 const KBCONFIG CONFIG_K128C = {
-    "k128c", 128, 16, 8, 'C', K128TBL, "k128.cod", "128 Tavrello , Version 5.10C",
+    "k128c", "kbprog128c", 128, 16, 8, 'C', K128TBL, "k128.cod", "128 Tavrello , Version 5.10C",
     DEFAULTS_OF(K128), "STR",
     0, 0, 0, 4, 0, /* short names, delay limit and cut, listing cell, listing matrix */
 };

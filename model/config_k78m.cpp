@@ -12,7 +12,7 @@ static const INT16 K78TBL[78] = {
 };
 
 const KBCONFIG CONFIG_K78M = {
-    "k78m", 78, 13, 6, 'M', K78TBL, "k78.cod", "78 Tavrello , Version 5.10M",
+    "k78m", "kbprog78m", 78, 13, 6, 'M', K78TBL, "k78.cod", "78 Tavrello , Version 5.10M",
     DEFAULTS_OF(K78), "KEY STR",
     0, DELAY78_LIMIT, DELAY78_DEFAULT, 5, 0, /* short names, delay limit and cut, listing cell, listing matrix */
 };

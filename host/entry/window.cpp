@@ -40,7 +40,7 @@ std::string shown_name(const char *name, size_t size) {
 
 } // namespace
 
-std::string program_name() { return std::string("kbprog") + (KBCFG ? KBCFG->NAME + 1 : ""); }
+std::string program_name() { return KBCFG ? KBCFG->PROGRAM : "kbprog"; }
 
 std::string window_title() {
     return program_name() + " \u2014 " + shown_name(FILENAME, sizeof FILENAME) + (HAS_EDIT ? " *" : "");

@@ -127,7 +127,7 @@ int command(const std::string &file, const std::string &out, const char *size_mm
         if (hostfiles::same_file(r.file, f)) return fail(EXIT_USAGE, f + " is the code file itself");
 
     char build[160];
-    std::snprintf(build, sizeof build, "kbprog%s: %s", KBCFG->NAME + 1, KBCFG->TITLE);
+    std::snprintf(build, sizeof build, "%s: %s", KBCFG->PROGRAM, KBCFG->TITLE);
     char scale[64];
     std::snprintf(scale, sizeof scale, "inserts of %g mm, print at actual size", r.size_mm);
     const std::string date = formatted(when, "%Y-%m-%d");

@@ -32,7 +32,7 @@ namespace {
 // memory in memory.txt.
 Outcome run_script(const KBCONFIG *cfg, const std::string &script, const std::string &display = "vga") {
     write_file("session.script", script);
-    return run_deliverable("kbprog" + std::string(cfg->NAME).substr(1), "session.script", display,
+    return run_deliverable(cfg->PROGRAM, "session.script", display,
                            "KBPROG_SIM_LOG=wire.log KBPROG_SIM_MEMORY=memory.txt");
 }
 
