@@ -44,10 +44,15 @@ struct Machine {
     Regs regs;
 };
 
-Machine &M() {
+// The machine, made at its first use; the pointer spares the hot paths (every poll of
+// a port) the guard of a function's static.
+Machine *the_machine = nullptr;
+Machine &make_machine() {
     static Machine m;
+    the_machine = &m;
     return m;
 }
+inline Machine &M() { return the_machine ? *the_machine : make_machine(); }
 
 // Runs every event due by now. Each runs at its own time: a device that reads the
 // clock inside its event sees the time it was scheduled for, even when the call that

@@ -37,12 +37,7 @@ inline void map_colour_crtc() {
 
 // The pixel value at (x, y): 0..15 on the colour adapter, 0 or 1 on Hercules; -1
 // off the screen.
-inline int pixel(int x, int y) {
-    bool vga = sim::vga_graphics();
-    if (x < 0 || y < 0 || x >= (vga ? 640 : 720) || y >= (vga ? 480 : 348)) return -1;
-    if (vga) return sim::vga_pixel(x, y);
-    return sim::hercules_pixel(x, y) ? 1 : 0;
-}
+int pixel(int x, int y);
 
 // A rectangle of pixel values, both corners included.
 struct Area {
@@ -51,12 +46,7 @@ struct Area {
     bool operator==(const Area &o) const { return values == o.values; }
 };
 
-inline Area grab(int left, int top, int right, int bottom) {
-    Area a{left, top, right, bottom, {}};
-    for (int y = top; y <= bottom; y++)
-        for (int x = left; x <= right; x++) a.values.push_back(pixel(x, y));
-    return a;
-}
+Area grab(int left, int top, int right, int bottom);
 
 inline Area whole_screen(int w, int h) { return grab(0, 0, w - 1, h - 1); }
 
