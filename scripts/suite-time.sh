@@ -3,9 +3,10 @@
 # Times the whole test suite as CI runs it: a clean clone of REV (default HEAD) in a
 # scratch directory, then `./run --test` there, build included. --cpus runs it on
 # those processors only (taskset, e.g. --cpus 0,1 for a two-core machine). Prints the
-# wall time, the time of each stage, the machine's load before and after, and the ten
-# slowest tests; the whole output is kept in the scratch directory's suite.log (the
-# directory is removed afterwards unless --keep). Exit status: the suite's.
+# wall time, the time of each stage, the machine's load before and after, the number
+# of GoogleTest cases run and the ten slowest tests; the whole output is kept in the
+# scratch directory's suite.log (the directory is removed afterwards unless --keep).
+# Exit status: the suite's.
 set -euo pipefail
 cpus= keep=
 while [ $# -gt 0 ]; do
@@ -50,6 +51,14 @@ awk '
   { last = $1 }
 ' "$log"
 grep -E ' tests passed|tests failed' "$log" | sed 's/^[0-9.]* /suite-time: /' || true
+# A ctest test of a GoogleTest program runs a suite's cases (tests/README.md): their
+# count from the programs' own summaries.
+last=$scratch/src/build-test/Testing/Temporary/LastTest.log
+if [ -f "$last" ]; then
+  awk '/^\[  PASSED  \] [0-9]+ test/ { passed += $4 } /^\[  SKIPPED \] [0-9]+ test/ { skipped += $4 }
+       /^\[  FAILED  \] [0-9]+ test/ { failed += $4 }
+       END { printf "suite-time: GoogleTest cases: %d passed, %d skipped, %d failed\n", passed, skipped, failed }' "$last"
+fi
 echo "suite-time: the ten slowest tests (s):"
 sed -n 's/^[0-9.]* *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .* \([0-9.]*\) sec$/\2 \1/p' "$log" |
   sort -rn | awk 'NR <= 10 { printf "  %8.1f  %s\n", $1, $2 }'

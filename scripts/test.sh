@@ -10,4 +10,7 @@ cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKB_SANITIZE=ON -DKB_WERROR=O
 cmake --build build-test -j "$jobs"
 # The DOS programs (their tests in ctest use this build), with their sizes.
 bash scripts/dos-build.sh build-test/dos
-(cd build-test && ctest --output-on-failure -j "$jobs")
+# More tests at once than processors: some wait in real time (DOSBox, the pty, the
+# virtual machine) and leave their processor to the others meanwhile. ctest starts
+# the costly ones first (tests/CMakeLists.txt, kb_schedule; tests/README.md).
+(cd build-test && ctest --output-on-failure -j "$((jobs + 6))")

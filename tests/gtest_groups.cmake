@@ -1,13 +1,14 @@
 # Registers the cases of a GoogleTest program with CTest; run after the program is
 # linked (kb_test in CMakeLists.txt here):
 #   cmake -D PROGRAM=... -D CTEST_FILE=... -D WORKING_DIRECTORY=... -D TIMEOUT=...
-#         -D EACH=ON|OFF -D PART=N -D LABELS=a,b,c -P gtest_groups.cmake
+#         -D EACH=ON|OFF -D PART=N -D LABELS=a,b,c -D WAITS_COST=N -P gtest_groups.cmake
 # The cases come from the program's --gtest_list_tests. With EACH=ON every case is a
 # test of its own, "Suite.Case" (one process per case). Otherwise a test is a suite,
 # "PROGRAM:Suite", one process for all its cases, and a suite of more than PART cases
 # is cut into parts of about the same size, "PROGRAM:Suite[1/3]" ...; its cases run
 # in the order the program runs them.
-# Every test gets COST (ctest starts the costly ones first) and the marker of
+# Every test gets COST (ctest starts the costly ones first: the number of its cases,
+# WAITS_COST for a program labelled waits, whose cases wait in real time) and the marker of
 # support/gtest_main.cpp as its skip expression: a test is skipped when a case of it
 # was skipped and none failed.
 cmake_minimum_required(VERSION 3.20)
@@ -38,9 +39,17 @@ endforeach()
 get_filename_component(program_name "${PROGRAM}" NAME)
 string(REPLACE "," ";" LABELS "${LABELS}")
 list(REMOVE_ITEM LABELS "")
+set(waits OFF)
+if("waits" IN_LIST LABELS)
+  set(waits ON)
+endif()
 set(script "")
 set(count 0)
-macro(add_one name filter cost)
+macro(add_one name filter cases)
+  set(cost ${cases})
+  if(waits)
+    set(cost ${WAITS_COST})
+  endif()
   string(APPEND script "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]"
     " TIMEOUT ${TIMEOUT} COST ${cost} LABELS [==[${LABELS}]==]"

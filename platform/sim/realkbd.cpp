@@ -44,6 +44,8 @@ struct Line {
     EventId look_event = 0;
     WireLog log;
     bool stop_noted = false;
+    uint64_t quiet_ns = 0;  // KBPROG_KEYBOARD_TEST_QUIET_MS: 0 keeps the clock level always
+    uint64_t last_came = 0; // machine time of the last byte from the device (or power-on)
 };
 
 Line &L() {
@@ -141,11 +143,14 @@ void look() {
                    now());
     }
     bool came = read_line();
-    if (!came) {
+    if (!came && !(l.quiet_ns && now() - l.last_came >= l.quiet_ns)) {
         wallclock_keep_in_step();
         came = read_line();
     }
-    if (came) wallclock_level();
+    if (came) {
+        wallclock_level();
+        l.last_came = now();
+    }
     l.look_event = schedule(now() + LINE_LOOK_NS, look);
 }
 
@@ -220,12 +225,17 @@ void attach() {
         l.terminal = true;
     }
     drain();
+    // Tests only: a line quiet for this long no longer holds machine time to the wall
+    // clock, until the next byte comes (a keyboard that never answers, or has gone,
+    // then costs the program's time-outs in machine time alone).
+    l.quiet_ns = uint64_t(strtoul(settings().real_keyboard_test_quiet_ms.c_str(), nullptr, 10)) * MS;
     const std::string &log = settings().real_keyboard_log;
     if (!log.empty()) l.log.open(log, "KBPROG_KEYBOARD_LOG", "the keyboard on " + l.path, true);
     l.attached = true;
     l.replaced = kbc_attach_keyboard(receive);
     wallclock_watch(l.fd);
     wallclock_level();
+    l.last_came = now();
     // Someone is at this keyboard: a waiting read has no time limit.
     l.listener = add_input_listener([] {});
     l.look_event = schedule(now() + LINE_LOOK_NS, look);

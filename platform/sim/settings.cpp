@@ -35,6 +35,7 @@ Settings read_settings() {
     s.keyboard_memory = env("KBPROG_SIM_MEMORY");
     s.real_keyboard = env("KBPROG_KEYBOARD");
     s.real_keyboard_log = env("KBPROG_KEYBOARD_LOG");
+    s.real_keyboard_test_quiet_ms = env("KBPROG_KEYBOARD_TEST_QUIET_MS");
     return s;
 }
 

@@ -12,6 +12,8 @@
 //   KBPROG_SIM_MEMORY=FILE                  its memory, written at power-off
 //   KBPROG_KEYBOARD=PATH                    a real keyboard on the line (realkbd.h)
 //   KBPROG_KEYBOARD_LOG=FILE                its wire log
+//   KBPROG_KEYBOARD_TEST_QUIET_MS=N         tests only: a line quiet for N ms no longer
+//                                           holds machine time to the wall clock
 //
 // Tests set them with setenv before sim::boot() / sim::power_on(). An empty value is
 // the same as none.
@@ -24,7 +26,7 @@ namespace sim {
 struct Settings {
     std::string script, snapdir, display, font;
     std::string keyboard_answers, answer_exceptions, keyboard_log, keyboard_memory;
-    std::string real_keyboard, real_keyboard_log;
+    std::string real_keyboard, real_keyboard_log, real_keyboard_test_quiet_ms;
 };
 
 Settings read_settings();   // the variables as they stand now

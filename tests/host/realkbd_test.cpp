@@ -227,6 +227,11 @@ std::string unanswered_from(int first) {
     return answers;
 }
 
+// A line quiet for a second no longer holds the machine to the wall clock (the
+// simulated PC's setting for tests): far longer than the stand-in's answers take, even
+// its self-test after a reset.
+const std::string QUIET = "KBPROG_KEYBOARD_TEST_QUIET_MS=1000";
+
 struct Case {
     const char *name;
     std::string env;     // the keyboard's variables
@@ -288,9 +293,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"stray_second_ack", "KBPROG_SIM_ANSWERS=5:FA+FA", "-PROGRAM=k78.cod", 0, "Program OK      ", "", "", true},
                       Case{"key_3_refused_for_good", "KBPROG_SIM_ANSWERS=" + key_3_refused(), "-PROGRAM=k78.cod", 2,
                            "Error code -2", "", "", false},
-                      Case{"silent", "KBPROG_SIM_KEYBOARD=silent", "-PROGRAM=rich.cod", 2, "Error code -1", "", "", false},
+                      // the time-outs of a keyboard that never answers (or has gone) in
+                      // machine time once the line has been quiet for a second
+                      Case{"silent", "KBPROG_SIM_KEYBOARD=silent " + QUIET, "-PROGRAM=rich.cod", 2, "Error code -1", "", "", false},
                       // gone in key-lock position 1, at its code byte
-                      Case{"device_gone", "", "-PROGRAM=k78.cod", 2, "Error code -3", "--hang-up-after 480",
+                      Case{"device_gone", QUIET, "-PROGRAM=k78.cod", 2, "Error code -3", "--hang-up-after 480",
                            "KBPROG_SIM_ANSWERS=" + unanswered_from(480), false}),
     [](const auto &info) { return std::string(info.param.name); });
 
