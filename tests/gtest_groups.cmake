@@ -70,7 +70,7 @@ foreach(suite IN LISTS suites)
   else()
     math(EXPR parts "(${n} + ${PART} - 1) / ${PART}")
     foreach(p RANGE 1 ${parts})
-      # cases [first, last) of N, in PARTS parts of about the same size
+      # cases FIRST to LAST (counted from 0) of N, in PARTS parts of about the same size
       math(EXPR first "(${p} - 1) * ${n} / ${parts}")
       math(EXPR last "${p} * ${n} / ${parts} - 1")
       set(filter "")

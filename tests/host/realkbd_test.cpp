@@ -29,6 +29,7 @@
 #include "platform/sim/realkbd.h"
 #include "platform/sim/snapshot.h"
 #include "platform/sim/testapi.h"
+#include "platform/sim/wallclock.h"
 #include "tests/support/simfixture.h"
 #include "tests/support/wirelog.h"
 
@@ -139,6 +140,21 @@ TEST_F(Line, MachineTimeRunsLevelWithTheWallClock) {
                                 2000 * sim::MS));
     wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(wall, 1.0);
+}
+
+// The tests' setting: a line quiet for N ms no longer holds machine time to the wall
+// clock; the next byte from the keyboard makes them level again.
+TEST_F(Line, AQuietLineLetsMachineTimeRunAheadUntilAByteComes) {
+    setenv("KBPROG_KEYBOARD_TEST_QUIET_MS", "50", 1);
+    sim::reset_with_env({});
+    unsetenv("KBPROG_KEYBOARD_TEST_QUIET_MS");
+    ASSERT_TRUE(sim::realkbd_attached());
+    run_ms(1000);
+    // level for the first 50 ms, then free: ahead unless 950 ms took nearly as long
+    EXPECT_GT(sim::wallclock_lead(), 100 * int64_t(sim::MS));
+    keyboard_sends("\x1E");
+    run_ms(5);
+    EXPECT_LT(sim::wallclock_lead(), 20 * int64_t(sim::MS)) << "level again once a byte came";
 }
 
 TEST_F(Line, ADeviceThatGoesAwayLeavesASilentLine) {
