@@ -41,8 +41,10 @@ Outcome run_script(const KBCONFIG *cfg, const std::string &script, const std::st
 }
 
 // The text of COUNT character places at (X, Y) of a snapshot, read as the glyphs
-// whose pixels are the white ones; '?' where no glyph matches.
+// whose pixels are the white ones; '?' where no glyph matches. A picture that lacks
+// those places (no snapshot was taken) has no text: "(no picture)".
 std::string snap_text(const sim::Screen &s, int x, int y, int count) {
+    if (x < 0 || y < 0 || x + 8 * count > s.width || y + 8 > s.height) return "(no picture)";
     const sim::Font8x8 &f = sim::rom_font();
     std::string out;
     for (int i = 0; i < count; i++) {
