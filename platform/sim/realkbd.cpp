@@ -193,10 +193,6 @@ void realkbd_look(RealKbd &k) {
     k.look_event = k.wiring.schedule(k.wiring.now() + LINE_LOOK_NS, [&k] { realkbd_look(k); });
 }
 
-void realkbd_close(RealKbd &k) {
-    if (k.look_event) k.wiring.cancel(k.look_event);
-    k.look_event = 0;
-    close_line(k);
-}
+void realkbd_close(RealKbd &k) { close_line(k); }
 
 } // namespace sim

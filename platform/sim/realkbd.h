@@ -82,7 +82,7 @@ std::string realkbd_open(RealKbd &k, const std::string &path);
 void realkbd_start(RealKbd &k);                // levels the clock, watches the device, looks every LINE_LOOK_NS
 void realkbd_receive(RealKbd &k, uint8_t byte); // a byte the controller passes on to the keyboard
 void realkbd_look(RealKbd &k);                 // takes what came, sleeps off the lead, looks again later
-void realkbd_close(RealKbd &k);                // stops looking, gives the terminal back, closes
+void realkbd_close(RealKbd &k);                // gives the terminal back and closes (the looks go on, silent)
 
 // ---- the machine's line ---------------------------------------------------------------
 

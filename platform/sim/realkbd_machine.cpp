@@ -62,6 +62,7 @@ void detach() {
     Harness &h = H();
     RealKbd &k = machine_realkbd();
     if (h.listener) remove_input_listener(h.listener);
+    if (k.look_event) k.wiring.cancel(k.look_event);
     realkbd_close(k);
     h.log.close();
     wallclock_watch(-1);
