@@ -32,7 +32,7 @@
 //
 // The line is a value (RealKbd) handed its neighbours' callbacks (RealKbdWiring): the
 // controller's deliver, the clock, the wall-clock hooks, and watchers of the wire and
-// of the notes. The machine makes one at power-on (the machine part below) and writes
+// of the notes. The machine makes one at power-on (realkbd_machine.cpp) and writes
 // the wire log from what it reports; a test can open one on a pty of its own and
 // drive it alone.
 #pragma once
