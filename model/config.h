@@ -57,4 +57,8 @@ void USE_CONFIG(const KBCONFIG *CFG);
 /* The configuration called NAME ("k128c" ...), or 0. */
 const KBCONFIG *FIND_CONFIG(const char *NAME);
 
+/* The I-th configuration (0 the 128-key build, then k120m, k120c, k78m, k78c), or 0
+ * past the last. */
+const KBCONFIG *CONFIG_AT(INT16 I);
+
 #endif

@@ -54,7 +54,12 @@ constexpr int EXIT_DONE = 0;
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
-const char *const CONFIGS = "k128c k120m k120c k78m k78c";
+// The configurations' names, "k128c k120m k120c k78m k78c".
+const std::string CONFIGS = [] {
+    std::string names;
+    for (INT16 i = 0; const KBCONFIG *c = CONFIG_AT(i); i++) names += std::string(names.empty() ? "" : " ") + c->NAME;
+    return names;
+}();
 
 int fail(const std::string &what) {
     std::fprintf(stderr, "kbtool: %s\n", what.c_str());
@@ -213,7 +218,7 @@ std::string usage_text() {
     std::string t = "usage: kbtool CONFIG SUBCOMMAND [OPTIONS] OPERANDS...\n"
                     "       kbtool --help | --version\n"
                     "The kbprog programs' code files, listings, layouts as JSON text, legend sheets.\n"
-                    "CONFIG is the build: " + std::string(CONFIGS) + " (kbprog128c ... kbprog78c).\n\n"
+                    "CONFIG is the build: " + CONFIGS + " (kbprog128c ... kbprog78c).\n\n"
                     "Subcommands:\n";
     for (const Subcommand &s : SUBCOMMANDS) {
         std::string head = std::string(s.name) + " " + s.synopsis;
@@ -297,7 +302,7 @@ int run(int argc, char **argv) {
     }
     const std::string first = argv[1];
     if (is_help(first)) return show(usage_text());
-    if (first == "--version") return show("kbtool " KBPROG_VERSION " (kbprog, builds " + std::string(CONFIGS) + ")\n");
+    if (first == "--version") return show("kbtool " KBPROG_VERSION " (kbprog, builds " + CONFIGS + ")\n");
     if (!first.empty() && first[0] == '-') return wrong("unknown option " + first + " (kbtool --help)");
     const KBCONFIG *cfg = FIND_CONFIG(argv[1]);
     if (!cfg) return wrong("unknown configuration \"" + first + "\" (one of " + CONFIGS + ")");
