@@ -97,11 +97,8 @@ int write_defaults(const Call &c) {
 int write_listing(const Call &c) {
     const std::string &file = c.operands[0];
     const std::string out = c.operands.size() > 1 ? c.operands[1] : LISTING_FILE;
-    layouttext::Layout layout;
-    std::string error;
-    SET_RIGHTARROW(); // as READ_CODEFILE does
-    if (layouttext::read_layout_file(file, &layout, &error) != layouttext::READ_OK) return fail(error);
-    layouttext::to_model(layout); // the listing is written from the layout in memory
+    std::string error; // the listing is written from the layout in memory
+    if (layouttext::read_layout_into_model(file, &error) != layouttext::READ_OK) return fail(error);
     if (hostfiles::same_file(file, out)) return fail("the listing would replace the code file " + file);
     int fd = hostfiles::stream_of(out, true);
     if (fd >= 0) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/files/files.h"
+#include "capture/codetables.h"
 #include "host/layouttext/layouttext.h"
 #include "model/codefile.h"
 #include "platform/pc.h"
@@ -101,6 +102,14 @@ ReadResult read_layout_file(const std::string &path, Layout *layout, std::string
     if (from_json(bytes, KBCFG, layout, error)) return READ_OK;
     *error = hostfiles::shown(path, false) + ": " + *error;
     return READ_INVALID;
+}
+
+ReadResult read_layout_into_model(const std::string &path, std::string *error) {
+    SET_RIGHTARROW(); // as READ_CODEFILE does
+    Layout layout;
+    ReadResult r = read_layout_file(path, &layout, error);
+    if (r == READ_OK) to_model(layout);
+    return r;
 }
 
 } // namespace layouttext

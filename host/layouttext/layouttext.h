@@ -101,6 +101,9 @@ bool write_model_file(const std::string &path, std::string *error);
 // Either kind of layout file, told by what it holds: a layout's text begins with "{"
 // (after white space) and holds no zero byte; anything else is taken as a code file.
 ReadResult read_layout_file(const std::string &path, Layout *layout, std::string *error);
+// Such a file as the layout in memory, as the program holds a code file it read (the
+// 120-key builds' right-arrow names in force first, as READ_CODEFILE puts them).
+ReadResult read_layout_into_model(const std::string &path, std::string *error);
 
 // The whole of file PATH, when it is no longer than TEXT_LIMIT (that is found before
 // it is read). TEXT into PATH by the program's own safe replace (WORK_CREATE with

@@ -112,11 +112,8 @@ int command(const std::string &file, const std::string &out, const char *size_mm
     if (!sheet_time(when))
         return fail(EXIT_USAGE, "SOURCE_DATE_EPOCH is not a number of seconds from 0 to " + std::to_string(LAST_SECOND) +
                      " (the end of the year 9999)");
-    SET_RIGHTARROW(); // as READ_CODEFILE does
-    layouttext::Layout layout;
-    std::string error;
-    if (layouttext::read_layout_file(r.file, &layout, &error) != layouttext::READ_OK) return fail(EXIT_USAGE, error);
-    layouttext::to_model(layout); // the inserts are read from the layout in memory
+    std::string error; // the inserts are read from the layout in memory
+    if (layouttext::read_layout_into_model(r.file, &error) != layouttext::READ_OK) return fail(EXIT_USAGE, error);
 
     Fonts fonts;
     if (!fonts.ok()) return fail(EXIT_FAILED, fonts.error());
